@@ -1,0 +1,54 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/json.h"
+
+namespace quillane {
+
+// The answer of a command: one JSON value, or one plain error text that the
+// page receives as the message of its rejected promise.
+struct CommandResult {
+  bool ok = true;
+  Json value;
+  std::string error;
+
+  static CommandResult success(Json v = nullptr) { return {true, std::move(v), {}}; }
+  static CommandResult failure(std::string message) { return {false, nullptr, std::move(message)}; }
+};
+
+enum class ArgType { Boolean, String, Number, Object };
+
+struct ArgSpec {
+  std::string name;
+  ArgType type;
+};
+
+// A command receives its arguments already checked: every declared key is
+// present with the declared JSON type.
+struct Command {
+  std::string name;
+  std::vector<ArgSpec> args;
+  std::function<CommandResult(const Json& args)> run;
+};
+
+// Matches command names exactly and rejects an unknown name, a non-object
+// argument record, or a missing or wrongly typed argument before any command
+// runs.
+//
+// Thread safety: built once at start; `dispatch` runs on the UI thread.
+class CommandDispatcher {
+ public:
+  void add(Command command);
+  CommandResult dispatch(std::string_view name, const Json& args) const;
+  bool has(std::string_view name) const;
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+}  // namespace quillane

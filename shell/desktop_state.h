@@ -1,0 +1,41 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/core/locked_cell.h"
+#include "platform/core/menu_item.h"
+
+namespace quillane {
+
+// The shell's shared state, one per process. The first three fields are
+// shared with the worker threads; `pause_menu_item` lets "set_capture_paused"
+// relabel the tray entry once the setup hook has stored it.
+struct DesktopState {
+  SharedFlag capture_paused;
+  SharedText last_hash;
+  SharedOptionalText last_source;
+  LockedCell<MenuItemPtr> pause_menu_item;
+};
+
+using DesktopStatePtr = std::shared_ptr<DesktopState>;
+
+// The cells as `run` creates them at start: not paused, no hash, no source.
+struct SharedCells {
+  SharedFlag capture_paused = std::make_shared<std::atomic<bool>>(false);
+  SharedText last_hash = std::make_shared<LockedCell<std::string>>();
+  SharedOptionalText last_source = std::make_shared<LockedCell<std::optional<std::string>>>();
+  SharedMillis last_focus_capture_ms = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+inline DesktopStatePtr make_desktop_state(const SharedCells& cells) {
+  auto state = std::make_shared<DesktopState>();
+  state->capture_paused = cells.capture_paused;
+  state->last_hash = cells.last_hash;
+  state->last_source = cells.last_source;
+  return state;
+}
+
+}  // namespace quillane

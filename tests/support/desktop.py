@@ -1,0 +1,202 @@
+"""Real desktop peers for system tests: an X server, a window manager, a
+nested Wayland compositor, the built program, and small helpers to observe
+them from outside the way a desktop would (xprop, xwininfo, xclip, xdotool).
+
+Every process a test starts is tracked and stopped by PID when the test ends.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+BUILD_DIR = os.environ.get("QUILLANE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+SOURCE_DIR = os.environ.get("QUILLANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+PROGRAM = os.path.join(BUILD_DIR, "shell", "quillane-desktop")
+
+
+def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):
+    """Polls `predicate` until it returns a true value; returns that value."""
+    deadline = time.monotonic() + timeout
+    last = None
+    while time.monotonic() < deadline:
+        try:
+            last = predicate()
+        except Exception as error:  # a peer not ready yet
+            last = error
+            last_value = None
+        else:
+            if last:
+                return last
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {message} (last: {last!r})")
+
+
+class Processes:
+    """Starts processes and stops every one of them by PID."""
+
+    def __init__(self):
+        self._procs = []
+
+    def start(self, argv, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs):
+        proc = subprocess.Popen(argv, env=env, stdout=stdout, stderr=stderr, start_new_session=True, **kwargs)
+        self._procs.append(proc)
+        return proc
+
+    def stop(self, proc, timeout=3.0):
+        if proc.poll() is None:
+            try:
+                os.killpg(proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                proc.wait(timeout)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(proc.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                proc.wait(timeout)
+
+    def stop_all(self):
+        for proc in reversed(self._procs):
+            self.stop(proc)
+        self._procs.clear()
+
+
+class XServer:
+    """An Xvfb display, optionally with openbox managing its windows."""
+
+    def __init__(self, processes, window_manager=True, size="1280x800x24"):
+        read_fd, write_fd = os.pipe()
+        self.xvfb = processes.start(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "XFIXES"],
+            pass_fds=(write_fd,))
+        os.close(write_fd)
+        with os.fdopen(read_fd) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display, XDG_SESSION_TYPE="x11", GDK_BACKEND="x11")
+        self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = None
+        if window_manager:
+            self.wm = processes.start(["openbox", "--sm-disable"], env=self.env)
+            wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout
+                       and "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
+                       message="openbox")
+
+    def run(self, argv, input=None, timeout=10, check=False, text=True):
+        return subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=timeout,
+                              check=check, text=text)
+
+    # --- windows -----------------------------------------------------------
+    def find_windows(self, name=None, class_name=None, only_visible=False):
+        argv = ["xdotool", "search"]
+        if only_visible:
+            argv.append("--onlyvisible")
+        if class_name:
+            argv += ["--class", class_name]
+        else:
+            argv += ["--name", name or "."]
+        out = self.run(argv).stdout.split()
+        return [int(w) for w in out]
+
+    def xprop(self, window, *props):
+        return self.run(["xprop", "-id", str(window), *props]).stdout
+
+    def geometry(self, window):
+        out = self.run(["xwininfo", "-id", str(window)]).stdout
+        def field(label):
+            match = re.search(label + r":\s+(-?\d+)", out)
+            return int(match.group(1)) if match else None
+        return {"x": field("Absolute upper-left X"), "y": field("Absolute upper-left Y"),
+                "width": field("Width"), "height": field("Height"),
+                "map_state": re.search(r"Map State:\s+(\w+)", out).group(1) if "Map State" in out else None}
+
+    def is_viewable(self, window):
+        return self.geometry(window)["map_state"] == "IsViewable"
+
+    def active_window(self):
+        out = self.run(["xdotool", "getactivewindow"]).stdout.strip()
+        return int(out) if out.isdigit() else None
+
+    def key(self, *keys):
+        self.run(["xdotool", "key", "--clearmodifiers", *keys], check=True)
+
+    def screenshot(self, path, window="root"):
+        convert = shutil.which("convert-im6.q16") or "/usr/bin/convert"
+        self.run(["import", "-window", str(window), path] if shutil.which("import") else
+                 [convert, "x:" + str(window), path], check=True, timeout=30)
+
+    # --- clipboard ---------------------------------------------------------
+    def copy_text(self, text, processes, target=None):
+        """Makes xclip own the clipboard with `text` until the next copy."""
+        argv = ["xclip", "-selection", "clipboard", "-quiet"]
+        if target:
+            argv += ["-t", target]
+        proc = processes.start(argv, env=self.env, stdin=subprocess.PIPE)
+        proc.stdin.write(text.encode() if isinstance(text, str) else text)
+        proc.stdin.close()
+        return proc
+
+    def clipboard_text(self):
+        result = self.run(["xclip", "-selection", "clipboard", "-o"], timeout=5)
+        return result.stdout if result.returncode == 0 else None
+
+    def clipboard_targets(self):
+        result = self.run(["xclip", "-selection", "clipboard", "-o", "-t", "TARGETS"], timeout=5)
+        return result.stdout.split() if result.returncode == 0 else []
+
+
+class NestedWayland:
+    """A weston compositor nested in an X display, with a seat, so that
+    wl-copy and wl-paste work."""
+
+    def __init__(self, processes, xserver):
+        self.socket = "quillane-test-" + str(os.getpid()) + "-" + str(int(time.monotonic() * 1000) % 100000)
+        env = dict(xserver.env)
+        self.proc = processes.start(["weston", "--backend=x11-backend.so", "--socket=" + self.socket,
+                                     "--idle-time=0"], env=env)
+        runtime = os.environ["XDG_RUNTIME_DIR"]
+        wait_until(lambda: os.path.exists(os.path.join(runtime, self.socket)), timeout=15, message="weston socket")
+        self.env = dict(xserver.env, WAYLAND_DISPLAY=self.socket, XDG_SESSION_TYPE="wayland", GDK_BACKEND="wayland")
+
+    def run(self, argv, input=None, timeout=10):
+        return subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=timeout)
+
+
+class Program:
+    """The built executable, observed from outside."""
+
+    def __init__(self, processes, env, extra_env=None, stderr=subprocess.DEVNULL, stdout=subprocess.DEVNULL):
+        self.env = dict(env, **(extra_env or {}))
+        self.proc = processes.start([PROGRAM], env=self.env, stdout=stdout, stderr=stderr)
+
+    @property
+    def pid(self):
+        return self.proc.pid
+
+
+def data_home(env=None):
+    env = env or os.environ
+    return env.get("XDG_DATA_HOME") or os.path.join(env["HOME"], ".local", "share")
+
+
+class DesktopTestCase(unittest.TestCase):
+    """Base class: self.processes is stopped after every test."""
+
+    def setUp(self):
+        self.processes = Processes()
+        self.addCleanup(self.processes.stop_all)
+        self.tmp = tempfile.mkdtemp(prefix="quillane-test-")
+        self.addCleanup(shutil.rmtree, self.tmp, True)
+
+
+def main():
+    unittest.main(verbosity=2)
