@@ -55,6 +55,9 @@ class AppHandle : public EventSink {
 
 using AppHandlePtr = std::shared_ptr<AppHandle>;
 
+// The window events the shell reacts to; everything else arrives as Other.
+enum class WindowEventKind { CloseRequested, FocusGained, FocusLost, Other };
+
 // The label of the one window of the program.
 inline constexpr std::string_view kMainWindowLabel = "main";
 

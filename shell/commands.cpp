@@ -1,0 +1,30 @@
+#include "shell/commands.h"
+
+#include "shell/capture_pause.h"
+#include "shell/platform_info.h"
+#include "shell/window_toggle.h"
+
+namespace quillane {
+
+void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& state, const AppHandlePtr& app) {
+  dispatcher.add({"get_platform_info", {}, [](const Json&) { return CommandResult::success(platform_info()); }});
+  dispatcher.add({"get_capture_paused", {}, [state](const Json&) {
+                    return CommandResult::success(state->capture_paused->load());
+                  }});
+  dispatcher.add({"set_capture_paused", {{"paused", ArgType::Boolean}}, [state, app](const Json& args) {
+                    set_capture_paused(*state, *app, args.at("paused").get<bool>());
+                    return CommandResult::success();
+                  }});
+  dispatcher.add({"show_window", {}, [app](const Json&) {
+                    show_window(*app);
+                    return CommandResult::success();
+                  }});
+  dispatcher.add({"hide_window", {}, [app](const Json&) {
+                    hide_window(*app);
+                    return CommandResult::success();
+                  }});
+  // Clipboard capture and writing: "capture_clipboard_now", "write_clipboard_text", "write_clipboard_image".
+  // Browser sign-in: "start_desktop_oauth_listener".
+}
+
+}  // namespace quillane

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/core/app_handle.h"
+#include "shell/command_dispatcher.h"
+#include "shell/desktop_state.h"
+
+namespace quillane {
+
+// Registers every command of the program with the dispatcher.
+void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& state, const AppHandlePtr& app);
+
+}  // namespace quillane

@@ -1,0 +1,14 @@
+#include "shell/setup_hook.h"
+
+namespace quillane {
+
+std::optional<std::string> run_setup_hook(const SetupContext& context) {
+  (void)context;
+  // 1-3. The tray menu (its items, stored "pause" handle) and the tray icon.
+  // 4. The global shortcut Ctrl+Shift+V.
+  // 5. The clipboard watcher.
+  // 6. The GNOME bridge listener.
+  return std::nullopt;
+}
+
+}  // namespace quillane

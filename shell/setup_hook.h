@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/core/app_handle.h"
+#include "shell/desktop_state.h"
+
+namespace quillane {
+
+struct SetupContext {
+  AppHandlePtr app;
+  DesktopStatePtr state;
+  SharedCells cells;
+};
+
+// Runs once on the UI thread when the event loop has started and the main
+// window exists: builds the tray menu and icon, registers Ctrl+Shift+V and
+// starts the clipboard watcher and the GNOME bridge listener. An error text
+// aborts the start.
+std::optional<std::string> run_setup_hook(const SetupContext& context);
+
+}  // namespace quillane
