@@ -1,0 +1,13 @@
+// Build-time settings shared with the native shell. The JSON file is the one
+// place they are written down; the bundler and the test runner import it
+// natively, and the declaration below gives it a type for the compiler.
+import settings from "../../config/build-settings.json";
+
+export interface BuildSettings {
+  productServerOrigin: string;
+  authHost: string;
+  realtimeDomain: string;
+  liveKeyPrefix: string;
+}
+
+export const buildSettings: BuildSettings = settings;
