@@ -1,20 +1,11 @@
 #pragma once
 
-#include <string_view>
+#include "platform/core/window_spec.h"
 
 namespace quillane {
 
 // The one window, created at start before the setup hook runs.
-struct WindowConfig {
-  std::string_view label;
-  std::string_view page;  // path of the page in the embedded assets
-  std::string_view title;
-  int width, height;
-  int min_width, min_height;
-  bool centered, visible, focused, decorations, always_on_top, resizable, skip_taskbar;
-};
-
-inline constexpr WindowConfig kMainWindowConfig{
+inline constexpr WindowSpec kMainWindowConfig{
     .label = "main",
     .page = "/index.html",
     .title = "Quillane",

@@ -1,0 +1,119 @@
+#include "shell/run.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "config/app_identity.h"
+#include "config/capabilities.h"
+#include "config/content_security_policy.h"
+#include "config/embedded_assets.h"
+#include "config/window_config.h"
+#include "platform/core/threads.h"
+#include "platform/gtk/webview_app.h"
+#include "shell/commands.h"
+#include "shell/desktop_state.h"
+#include "shell/setup_hook.h"
+#include "shell/window_events.h"
+#include "shell/window_toggle.h"
+
+namespace quillane {
+namespace {
+
+constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
+
+struct ContextJob {
+  std::optional<WebviewAppOptions> options;
+  std::string error;
+};
+
+// Builds the compiled-in context: identity, window, policy, capability, icon
+// and the page's files (checked to decompress).
+void* build_context(void* data) {
+  auto* job = static_cast<ContextJob*>(data);
+  try {
+    if (!verify_embedded_assets()) {
+      job->error = "the embedded page is corrupt";
+      return nullptr;
+    }
+    WebviewAppOptions options;
+    options.application_id = std::string(identity::kApplicationId);
+    options.product_name = std::string(identity::kProductName);
+    options.version = std::string(identity::kVersion);
+    options.page_scheme = std::string(identity::kPageScheme);
+    options.page_host = std::string(identity::kPageHost);
+    options.content_security_policy = content_security_policy();
+    options.serve = [](std::string_view path) -> std::optional<PageFile> {
+      auto asset = lookup_embedded_asset(path);
+      if (!asset) return std::nullopt;
+      return PageFile{asset->mime_type, std::move(asset->bytes)};
+    };
+    options.window = kMainWindowConfig;
+    options.icon_rgba.assign(kDefaultIconRgba, kDefaultIconRgba + sizeof(kDefaultIconRgba));
+    options.icon_size = kDefaultIconSize;
+    options.is_granted = is_operation_granted;
+    options.is_openable_url = is_openable_url;
+    job->options = std::move(options);
+  } catch (const std::exception& e) {
+    job->error = e.what();
+  }
+  return nullptr;
+}
+
+[[noreturn]] void fail_start(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::exit(101);
+}
+
+WebviewAppOptions build_context_on_large_stack() {
+  ContextJob job;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  if (pthread_attr_init(&attributes) != 0 ||
+      pthread_attr_setstacksize(&attributes, kContextStackBytes) != 0 ||
+      pthread_create(&thread, &attributes, build_context, &job) != 0)
+    fail_start("failed to build the application context: the thread could not be created");
+  pthread_attr_destroy(&attributes);
+  pthread_join(thread, nullptr);
+  if (!job.options) fail_start("failed to build the application context: " + job.error);
+  return std::move(*job.options);
+}
+
+}  // namespace
+
+int run() {
+  // The shared cells, before anything that holds them exists.
+  SharedCells cells;
+  DesktopStatePtr state = make_desktop_state(cells);
+
+  CommandDispatcher dispatcher;
+  WindowEventContext window_events;
+  window_events.capture_paused = cells.capture_paused;
+  window_events.last_focus_capture_ms = cells.last_focus_capture_ms;
+
+  WebviewAppOptions options = build_context_on_large_stack();
+
+  std::string error;
+  std::unique_ptr<WebviewApp> app = WebviewApp::create(std::move(options), &error);
+  if (!app) fail_start("error while running Quillane Desktop: " + error);
+  AppHandlePtr handle = app->handle();
+
+  register_commands(dispatcher, state, handle);
+  app->set_command_handler(
+      [&dispatcher](std::string_view name, const Json& args) { return dispatcher.dispatch(name, args); });
+  app->set_setup_handler([state, cells](AppHandlePtr app_handle) {
+    return run_setup_hook(SetupContext{std::move(app_handle), state, cells});
+  });
+  app->set_window_event_handler([&window_events](Window& window, WindowEventKind kind) {
+    return handle_window_event(window_events, window, kind);
+  });
+  // A second start brings this instance's window up.
+  app->set_second_instance_handler([](AppHandlePtr app_handle) { show_window(*app_handle); });
+  return app->run();
+}
+
+}  // namespace quillane
