@@ -1,4 +1,4 @@
-import { defineConfig } from "vite";
+import { defineConfig } from "vitest/config";
 
 // The page is compiled into the executable as exactly one document, one
 // script and one style sheet, so everything is bundled into single files.

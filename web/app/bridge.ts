@@ -53,3 +53,117 @@ export async function listen<T>(event: string, handler: EventHandler<T>): Promis
 export async function openUrl(url: string): Promise<void> {
   await invoke("framework/opener.open_url", { url });
 }
+
+// ---------------------------------------------------------------------------
+// Typed wrappers, one per command or event. Outside the native shell each one
+// falls back to what a browser preview can do.
+
+export interface PlatformInfo {
+  os: string;
+  arch: string;
+  sessionType: string;
+  sourceTag: string;
+  hotkeyLabel: string;
+  isGnomeWayland: boolean;
+}
+
+/** The payload of "clipboard-changed". */
+export interface ClipboardChangePayload {
+  kind: "text" | "image";
+  content: string;
+  contentHash: string;
+  imageBase64: string | null;
+  width: number | null;
+  height: number | null;
+  sourceDomain: string | null;
+  copiedAt: string;
+}
+
+export async function getPlatformInfo(): Promise<PlatformInfo> {
+  if (isNativeShell()) return invoke<PlatformInfo>("get_platform_info");
+  const platform = typeof navigator === "undefined" ? "" : navigator.platform ?? "";
+  const mac = /mac/i.test(platform);
+  return {
+    os: mac ? "macos" : "linux",
+    arch: "x86_64",
+    sessionType: "browser-preview",
+    sourceTag: "desktop:preview",
+    hotkeyLabel: mac ? "⌘⇧V" : "Ctrl+Shift+V",
+    isGnomeWayland: false,
+  };
+}
+
+export async function writeClipboardText(text: string): Promise<void> {
+  if (isNativeShell()) {
+    await invoke("write_clipboard_text", { text });
+    return;
+  }
+  await navigator.clipboard.writeText(text);
+}
+
+/** Puts a PNG image, given as a data URL, on the clipboard. */
+export async function writeClipboardImage(dataUrl: string): Promise<void> {
+  if (isNativeShell()) {
+    await invoke("write_clipboard_image", { dataUrl });
+    return;
+  }
+  const Item = (globalThis as { ClipboardItem?: typeof ClipboardItem }).ClipboardItem;
+  if (!Item || typeof navigator === "undefined" || !navigator.clipboard?.write) {
+    throw new Error("Image clipboard writes need the native shell or a secure context");
+  }
+  const blob = await (await fetch(dataUrl)).blob();
+  const type = blob.type || "image/png";
+  await navigator.clipboard.write([new Item({ [type]: blob })]);
+}
+
+export async function setCapturePaused(paused: boolean): Promise<void> {
+  if (isNativeShell()) await invoke("set_capture_paused", { paused });
+}
+
+export async function getCapturePaused(): Promise<boolean> {
+  if (!isNativeShell()) return false;
+  return Boolean(await invoke<boolean>("get_capture_paused"));
+}
+
+export async function hideWindow(): Promise<void> {
+  if (isNativeShell()) await invoke("hide_window");
+}
+
+export async function showWindow(): Promise<void> {
+  if (isNativeShell()) await invoke("show_window");
+}
+
+/** Opens a URL in the user's default browser. */
+export async function openExternal(url: string): Promise<void> {
+  if (isNativeShell()) {
+    await openUrl(url);
+    return;
+  }
+  window.open(url, "_blank", "noopener,noreferrer");
+}
+
+/** Opens the loopback listener of a browser sign-in; resolves to its port. */
+export async function startOAuthListener(expectedState: string, allowedOrigin: string): Promise<number> {
+  if (!isNativeShell()) throw new Error("Google Sign-In requires the Quillane Desktop app.");
+  return invoke<number>("start_desktop_oauth_listener", { expectedState, allowedOrigin });
+}
+
+export function onClipboardChange(handler: (payload: ClipboardChangePayload) => void): Promise<() => void> {
+  return listen<ClipboardChangePayload>("clipboard-changed", (event) => handler(event.payload));
+}
+
+export function onPickerShown(handler: () => void): Promise<() => void> {
+  return listen<unknown>("picker-shown", () => handler());
+}
+
+export function onCapturePausedChange(handler: (paused: boolean) => void): Promise<() => void> {
+  return listen<boolean>("capture-paused-changed", (event) => handler(Boolean(event.payload)));
+}
+
+export function onDashboardRequested(handler: () => void): Promise<() => void> {
+  return listen<unknown>("open-dashboard-requested", () => handler());
+}
+
+export function onOAuthCallback(handler: (payload: Record<string, unknown>) => void): Promise<() => void> {
+  return listen<Record<string, unknown>>("desktop-oauth-callback", (event) => handler(event.payload ?? {}));
+}

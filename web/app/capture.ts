@@ -1,0 +1,158 @@
+// What the page does with one "clipboard-changed" event: secret screening,
+// classification, the local clip record and its place in the history.
+
+import { detectSensitiveContent } from "../logic/secrets";
+import type { ClipRecord, ClipType } from "../sync/types";
+import type { ClipboardChangePayload } from "./bridge";
+import { maxLocalClips } from "./storage";
+
+export type VaultSecretKind = "api_key" | "token" | "ssh_key" | "password" | "env" | "note";
+
+export const vaultSecretKinds: readonly VaultSecretKind[] = ["api_key", "token", "ssh_key", "password", "env", "note"];
+
+export function isVaultSecretKind(kind: unknown): kind is VaultSecretKind {
+  return typeof kind === "string" && (vaultSecretKinds as readonly string[]).includes(kind);
+}
+
+/** A detected secret waiting to be encrypted into the vault. Lives only in memory. */
+export interface PendingSecret {
+  plaintext: string;
+  label: string;
+  kind: VaultSecretKind;
+  sourceDomain: string | null;
+  existingClipId?: string;
+}
+
+/** Lifetime of a secret detected on capture before it is dropped. */
+export const pendingSecretLifetimeMs = 180_000;
+
+export function isLinkText(text: string): boolean {
+  const trimmed = text.trim();
+  return trimmed.length < 2048 && /^https?:\/\/\S+$/i.test(trimmed);
+}
+
+const multiLineCodeStart =
+  /^\s*(?:import|export|const|let|var|function|class|def|fn|pub|SELECT|CREATE|curl|git|docker|bun|npm|pnpm|kubectl|ssh) /m;
+const singleLineCodeStart = /^(?:curl|git|docker|bun|npm|ssh|kubectl|SELECT) /;
+
+export function isCodeText(text: string): boolean {
+  const trimmed = text.trim();
+  if (trimmed.length < 12) return false;
+  if (/[\r\n]/.test(trimmed)) {
+    return (
+      multiLineCodeStart.test(trimmed) ||
+      /[{};]\s*$/m.test(trimmed) ||
+      /=>\s*\{/.test(trimmed) ||
+      /^\s*#!\//.test(trimmed)
+    );
+  }
+  return singleLineCodeStart.test(trimmed) || /^export [A-Z0-9_]+=/.test(trimmed);
+}
+
+const fallbackLabels: ReadonlyArray<[RegExp, string, VaultSecretKind]> = [
+  [/^(?:sk_live_|rk_live_)/i, "Stripe Live Key", "api_key"],
+  [/^(?:sk_test_|rk_test_)/i, "Stripe Test Secret Key", "api_key"],
+  [/^whsec_/i, "Stripe Webhook Secret", "token"],
+  [/^sk-ant-/i, "Anthropic API Key", "api_key"],
+  [/^sk-(?:proj-|svcacct-)?[A-Za-z0-9_-]{20,}/, "OpenAI API Key", "api_key"],
+  [/^(?:ghp_|gho_|ghu_|ghs_|github_pat_)/i, "GitHub Token", "api_key"],
+  [/^AKIA[A-Z0-9]{16}/, "AWS Access Key", "api_key"],
+  [/^xox[baprs]-/i, "Slack Token", "api_key"],
+];
+
+/** The label and kind of a secret whose verdict gives none that the vault can use. */
+export function secretFallbackLabel(text: string, reason?: string | null): { label: string; kind: VaultSecretKind } {
+  const trimmed = text.trim();
+  for (const [pattern, label, kind] of fallbackLabels) {
+    if (pattern.test(trimmed)) return { label, kind };
+  }
+  if (reason === "private_key") return { label: "Private Key", kind: "ssh_key" };
+  if (reason === "jwt") return { label: "JWT Token", kind: "token" };
+  if (reason === "api_token") return { label: "API Key", kind: "api_key" };
+  return { label: "Sensitive Secret", kind: "note" };
+}
+
+/** "local_" + milliseconds since the epoch + "_" + five random base-36 characters. */
+export function newLocalId(now: number = Date.now()): string {
+  const alphabet = "0123456789abcdefghijklmnopqrstuvwxyz";
+  let suffix = "";
+  for (let i = 0; i < 5; i++) suffix += alphabet[Math.floor(Math.random() * 36)];
+  return `local_${now}_${suffix}`;
+}
+
+export function isLocalId(id: string | null | undefined): boolean {
+  return typeof id === "string" && id.startsWith("local_");
+}
+
+export type CaptureOutcome =
+  | { kind: "ignored" }
+  | { kind: "secret"; pending: PendingSecret }
+  | { kind: "clip"; clip: ClipRecord };
+
+export interface CaptureContext {
+  autoDetectApiKeys: boolean;
+  activeCollectionId: string | null;
+  /** The signed-in user's id, or null when signed out. */
+  userId: string | null;
+  now?: Date;
+}
+
+/** Screens and classifies one captured change; has no side effects. */
+export function screenCapture(payload: ClipboardChangePayload, context: CaptureContext): CaptureOutcome {
+  const content = typeof payload.content === "string" ? payload.content : "";
+  if (payload.kind === "text") {
+    const screened = content.trim();
+    if (!screened) return { kind: "ignored" };
+    const verdict = detectSensitiveContent(screened, { detectApiKeys: context.autoDetectApiKeys !== false });
+    if (verdict.isSensitive) {
+      const fallback = secretFallbackLabel(screened, verdict.reason);
+      return {
+        kind: "secret",
+        pending: {
+          plaintext: screened,
+          label: verdict.label || fallback.label,
+          kind: isVaultSecretKind(verdict.kind) ? verdict.kind : fallback.kind,
+          sourceDomain: payload.sourceDomain || null,
+        },
+      };
+    }
+  }
+  const clipType: ClipType =
+    payload.kind === "image" ? "image" : isLinkText(content) ? "link" : isCodeText(content) ? "code" : "text";
+  let metadata: ClipRecord["metadata"] = null;
+  if (clipType === "image" && payload.imageBase64) {
+    metadata = { imageBase64: payload.imageBase64 };
+    if (payload.width != null) metadata.width = payload.width;
+    if (payload.height != null) metadata.height = payload.height;
+    metadata.mimeType = "image/png";
+  } else if (clipType === "link") {
+    metadata = { href: content.trim(), sourceUrl: content.trim() };
+  }
+  const now = context.now ?? new Date();
+  const stamp = now.toISOString();
+  return {
+    kind: "clip",
+    clip: {
+      id: newLocalId(now.getTime()),
+      user_id: context.userId || "local",
+      content,
+      content_hash: payload.contentHash,
+      source_domain: payload.sourceDomain ?? null,
+      is_pinned: false,
+      is_secret: false,
+      use_count: 1,
+      clip_type: clipType,
+      collection_id: context.activeCollectionId ?? null,
+      tags: ["desktop"],
+      metadata,
+      created_at: stamp,
+      last_copied_at: stamp,
+    },
+  };
+}
+
+/** Puts a new clip first, replacing every entry with the same content hash, and keeps 250. */
+export function insertCapturedClip(clips: readonly ClipRecord[], clip: ClipRecord): ClipRecord[] {
+  const rest = clips.filter((entry) => entry.content_hash !== clip.content_hash);
+  return [clip, ...rest].slice(0, maxLocalClips);
+}

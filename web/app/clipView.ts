@@ -1,0 +1,139 @@
+// How the picker reads the clip list: filters, counts, search, and the
+// small text forms shown on a card.
+
+import type { ClipRecord, CollectionRecord } from "../sync/types";
+
+export type FilterId = "all" | "pinned" | "component" | "code" | "image" | "link" | "secret";
+
+export interface FilterTab {
+  id: FilterId;
+  label: string;
+}
+
+/** The filters in their order on the strip and in the Tab cycle. */
+export const filterTabs: readonly FilterTab[] = [
+  { id: "all", label: "All" },
+  { id: "pinned", label: "Pinned" },
+  { id: "component", label: "UI Snips" },
+  { id: "code", label: "Code" },
+  { id: "image", label: "Images" },
+  { id: "link", label: "Links" },
+  { id: "secret", label: "Secret Vault" },
+];
+
+export function nextFilter(filter: FilterId): FilterId {
+  const index = filterTabs.findIndex((tab) => tab.id === filter);
+  return filterTabs[(index + 1) % filterTabs.length].id;
+}
+
+export function clipTypeOf(clip: ClipRecord): string {
+  return clip.clip_type || "text";
+}
+
+export function passesFilter(clip: ClipRecord, filter: FilterId): boolean {
+  switch (filter) {
+    case "all":
+      return true;
+    case "pinned":
+      return Boolean(clip.is_pinned);
+    case "secret":
+      return Boolean(clip.is_secret);
+    default:
+      return !clip.is_secret && clipTypeOf(clip) === filter;
+  }
+}
+
+export interface FilterCounts {
+  pinned: number;
+  component: number;
+  secret: number;
+}
+
+/** Counts over the whole list, whatever the collection and search. */
+export function filterCounts(clips: readonly ClipRecord[]): FilterCounts {
+  const counts = { pinned: 0, component: 0, secret: 0 };
+  for (const clip of clips) {
+    if (clip.is_pinned) counts.pinned++;
+    if (clip.is_secret) counts.secret++;
+    else if (clip.clip_type === "component") counts.component++;
+  }
+  return counts;
+}
+
+export function clipSearchText(clip: ClipRecord, collections: ReadonlyMap<string, CollectionRecord>): string {
+  const parts = [clip.content ?? "", clip.source_domain ?? "", clip.shortcut ?? "", clip.secret_label ?? "", clip.note ?? ""];
+  for (const tag of clip.tags ?? []) parts.push(`#${tag}`);
+  const collection = clip.collection_id ? collections.get(clip.collection_id) : undefined;
+  if (collection) parts.push(collection.name);
+  return parts.join(" ").toLowerCase();
+}
+
+export interface VisibleQuery {
+  filter: FilterId;
+  search: string;
+  activeCollectionId: string | null;
+  collections: ReadonlyMap<string, CollectionRecord>;
+}
+
+/** The clips the picker shows, in stored order. */
+export function visibleClips(clips: readonly ClipRecord[], query: VisibleQuery): ClipRecord[] {
+  const needle = query.search.trim().toLowerCase();
+  return clips.filter((clip) => {
+    if (query.activeCollectionId && query.filter !== "secret" && clip.collection_id !== query.activeCollectionId) {
+      return false;
+    }
+    if (!passesFilter(clip, query.filter)) return false;
+    return !needle || clipSearchText(clip, query.collections).includes(needle);
+  });
+}
+
+/** "just now", then whole minutes, hours and days: "5m", "3h", "2d". */
+export function relativeTime(timestamp: string | number | null | undefined, now: number = Date.now()): string {
+  if (timestamp === null || timestamp === undefined || timestamp === "") return "now";
+  const text = String(timestamp);
+  const time = /^\d+$/.test(text) ? Number(text) : Date.parse(text);
+  if (!Number.isFinite(time)) return "now";
+  const seconds = Math.max(0, Math.floor((now - time) / 1000));
+  if (seconds < 60) return "just now";
+  const minutes = Math.floor(seconds / 60);
+  if (minutes < 60) return `${minutes}m`;
+  const hours = Math.floor(minutes / 60);
+  if (hours < 24) return `${hours}h`;
+  return `${Math.floor(hours / 24)}d`;
+}
+
+export interface SourceLabel {
+  text: string;
+  /** The tag names an application (shown with a terminal icon). */
+  isApp: boolean;
+}
+
+const desktopNames: Record<string, string> = { macos: "macOS", windows: "Windows", linux: "Linux" };
+
+export function sourceLabel(tag: string | null | undefined): SourceLabel | null {
+  if (!tag) return null;
+  const lower = tag.toLowerCase();
+  if (lower.startsWith("app:")) return { text: tag.slice(4), isApp: true };
+  if (lower.startsWith("terminal:")) {
+    const rest = tag.slice(9).trim();
+    return { text: rest ? `Terminal (${rest})` : "Terminal", isApp: true };
+  }
+  if (lower.startsWith("desktop:")) {
+    const rest = tag.slice(8).toLowerCase();
+    return { text: `${desktopNames[rest] ?? rest} Desktop`, isApp: true };
+  }
+  return { text: tag, isApp: false };
+}
+
+/** A component's title: its content without a leading tag name. */
+export function snipTitle(content: string | null | undefined): string {
+  const title = (content ?? "").replace(/^<[A-Za-z][A-Za-z0-9-]*>\s*/, "").trim();
+  return title || "UI Component Snip";
+}
+
+/** The one-line text of a card. */
+export const secretMask = "••••••••••••";
+
+export function collapseWhiteSpace(text: string): string {
+  return text.replace(/\s+/g, " ").trim();
+}

@@ -1,0 +1,82 @@
+// @vitest-environment happy-dom
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import {
+  configKey,
+  loadConfig,
+  loadLocalClips,
+  loadSession,
+  localClipsKey,
+  saveLocalClips,
+  sessionKey,
+} from "./storage";
+import { clip } from "./testing/fakeShell";
+
+beforeEach(() => localStorage.clear());
+afterEach(() => vi.restoreAllMocks());
+
+describe("loadConfig", () => {
+  it.each([
+    [undefined, { serverUrl: "https://quillane.app", theme: "system", activeCollectionId: null, hideOnCopy: true, autoDetectApiKeys: true }],
+    ["{not json", { serverUrl: "https://quillane.app", theme: "system" }],
+    [{ serverUrl: "http://localhost:3000" }, { serverUrl: "https://quillane.app" }],
+    [{ serverUrl: "clips.example.com/" }, { serverUrl: "https://clips.example.com" }],
+    [{ serverUrl: "HTTP://staging.example.com//" }, { serverUrl: "HTTP://staging.example.com" }],
+    [{ theme: "", hideOnCopy: null, autoDetectApiKeys: false }, { theme: "system", hideOnCopy: true, autoDetectApiKeys: false }],
+    [{ theme: "dark", activeCollectionId: "c1", hideOnCopy: false }, { theme: "dark", activeCollectionId: "c1", hideOnCopy: false }],
+  ])("%j", (stored, expected) => {
+    if (stored !== undefined) localStorage.setItem(configKey, typeof stored === "string" ? stored : JSON.stringify(stored));
+    expect(loadConfig()).toMatchObject(expected);
+  });
+});
+
+describe("loadSession", () => {
+  it("replaces a localhost server with the product server and writes it back", () => {
+    const session = { serverUrl: "http://localhost:3000", accessToken: "t", refreshToken: "r", user: { id: "u", email: "e", plan_tier: "free", max_history_items: 200 } };
+    localStorage.setItem(sessionKey, JSON.stringify(session));
+    expect(loadSession()?.serverUrl).toBe("https://quillane.app");
+    expect(JSON.parse(localStorage.getItem(sessionKey)!).serverUrl).toBe("https://quillane.app");
+    localStorage.setItem(sessionKey, "[1,");
+    expect(loadSession()).toBeNull();
+  });
+});
+
+describe("local clip store", () => {
+  it("reads an empty list from anything but a stored array", () => {
+    localStorage.setItem(localClipsKey, JSON.stringify({ a: 1 }));
+    expect(loadLocalClips()).toEqual([]);
+  });
+
+  it("keeps the first 250 clips", () => {
+    const clips = Array.from({ length: 260 }, () => clip());
+    saveLocalClips(clips);
+    expect(loadLocalClips()).toHaveLength(250);
+    expect(loadLocalClips()[0].id).toBe(clips[0].id);
+  });
+
+  it("falls back to 120 clips without full-size images when storage is full", () => {
+    const picture = "data:image/png;base64," + "A".repeat(5000);
+    const clips = Array.from({ length: 200 }, (_, i) =>
+      i % 2 ? clip({ clip_type: "image", metadata: { imageBase64: picture, thumbnailBase64: "data:image/png;base64,T", width: 9 } }) : clip(),
+    );
+    const original = localStorage.setItem.bind(localStorage);
+    vi.spyOn(localStorage, "setItem").mockImplementation((key: string, value: string) => {
+      if (value.length > 100_000) throw new DOMException("quota", "QuotaExceededError");
+      original(key, value);
+    });
+    const before = JSON.stringify(clips);
+    saveLocalClips(clips);
+    const saved = loadLocalClips();
+    expect(saved).toHaveLength(120);
+    expect(saved[1].metadata).toEqual({ thumbnailBase64: "data:image/png;base64,T", width: 9 });
+    expect(JSON.stringify(clips)).toBe(before);
+  });
+
+  it("leaves the stored history alone when even the fallback does not fit", () => {
+    saveLocalClips([clip({ content: "kept" })]);
+    vi.spyOn(localStorage, "setItem").mockImplementation(() => {
+      throw new DOMException("quota", "QuotaExceededError");
+    });
+    saveLocalClips([clip(), clip()]);
+    expect(loadLocalClips().map((c) => c.content)).toEqual(["kept"]);
+  });
+});
