@@ -1,0 +1,83 @@
+"""The built program as a desktop sees it: its window, its page, closing to
+the tray, a second start, and a failed start."""
+
+import os
+import subprocess
+import time
+
+import desktop
+
+
+def start(testcase, x, **extra_env):
+    program = desktop.Program(testcase.processes, x.env, extra_env=extra_env)
+    window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                timeout=20, message="the main window")[0]
+    return program, window
+
+
+def page_rendered(x, window, path):
+    """True when the window shows the page: mostly the light background with
+    some text on it, not an empty or black surface."""
+    x.run(["import", "-window", str(window), path], timeout=20, check=True)
+    out = x.run(["convert", path, "-format", "%k", "info:"]).stdout.strip()
+    return out.isdigit() and int(out) > 8
+
+
+class ShellWindow(desktop.DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.x = desktop.XServer(self.processes)
+
+    def test_window_settings_page_and_focus(self):
+        program, window = start(self, self.x)
+        props = self.x.xprop(window, "WM_NAME", "_MOTIF_WM_HINTS", "_NET_WM_STATE", "WM_NORMAL_HINTS")
+        self.assertIn('WM_NAME(STRING) = "Quillane"', props)
+        self.assertIn("_MOTIF_WM_HINTS(_MOTIF_WM_HINTS) = 0x2, 0x0, 0x0, 0x0, 0x0", props)
+        self.assertIn("_NET_WM_STATE_ABOVE", props)
+        self.assertNotIn("_NET_WM_STATE_SKIP_TASKBAR", props)
+        self.assertIn("minimum size: 440 by 420", props)
+        geometry = self.x.geometry(window)
+        self.assertEqual((geometry["width"], geometry["height"]), (580, 540))
+        self.assertEqual((geometry["x"], geometry["y"]), ((1280 - 580) // 2, (800 - 540) // 2))
+        desktop.wait_until(lambda: self.x.active_window() == window, message="focus at start")
+        shot = os.path.join(self.tmp, "page.png")
+        desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
+                           message="the page rendered")
+        # The window cannot be made smaller than its minimum size.
+        self.x.run(["xdotool", "windowsize", str(window), "200", "200"])
+        time.sleep(0.5)
+        geometry = self.x.geometry(window)
+        self.assertGreaterEqual(geometry["width"], 440)
+        self.assertGreaterEqual(geometry["height"], 420)
+        self.assertIsNone(program.proc.poll())
+
+    def test_close_hides_and_a_second_start_brings_it_back(self):
+        program, window = start(self, self.x)
+        desktop.wait_until(lambda: self.x.active_window() == window, message="focus at start")
+        # The window manager's close (Alt+F4 in openbox) only hides the window.
+        self.x.key("alt+F4")
+        desktop.wait_until(lambda: not self.x.is_viewable(window), message="hidden after close")
+        time.sleep(0.5)
+        self.assertIsNone(program.proc.poll(), "the process must live on after a close")
+        # A second start hands over to the first and exits with status 0.
+        second = subprocess.run([desktop.PROGRAM], env=self.x.env, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        desktop.wait_until(lambda: self.x.is_viewable(window), message="shown by the second start")
+        desktop.wait_until(lambda: self.x.active_window() == window, message="focused by the second start")
+        self.assertEqual(len(self.x.find_windows(class_name="quillane-desktop", only_visible=True)), 1)
+        self.assertIsNone(program.proc.poll())
+
+
+class FailedStart(desktop.DesktopTestCase):
+    def test_no_display(self):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        env.pop("WAYLAND_DISPLAY", None)
+        result = subprocess.run([desktop.PROGRAM], env=env, capture_output=True, text=True, timeout=30)
+        self.assertEqual(result.returncode, 101)
+        self.assertTrue(result.stderr.startswith("error while running Quillane Desktop"), result.stderr)
+        self.assertEqual(result.stdout, "")
+
+
+if __name__ == "__main__":
+    desktop.main()
