@@ -1,0 +1,225 @@
+#include "platform/image/image_codec.h"
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <png.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace quillane {
+namespace {
+
+// Images with more pixels than this are not decoded: clipboard data comes from
+// other programs, and a small file can claim a huge size. 100 megapixels is
+// far beyond any screen capture.
+constexpr std::uint64_t kMaxDecodedPixels = 100'000'000;
+
+bool buffer_matches(const RgbaImage& image) {
+  return static_cast<std::uint64_t>(image.width) * image.height * 4 == image.rgba.size();
+}
+
+struct SizeCheck {
+  bool too_large = false;
+};
+
+void size_prepared_cb(GdkPixbufLoader* loader, gint width, gint height, gpointer data) {
+  auto* check = static_cast<SizeCheck*>(data);
+  if (width <= 0 || height <= 0 ||
+      static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height) > kMaxDecodedPixels) {
+    check->too_large = true;
+    // The loader cannot be stopped here; a 1 x 1 target keeps it from
+    // allocating the full size, and the result is thrown away.
+    gdk_pixbuf_loader_set_size(loader, 1, 1);
+  }
+}
+
+std::optional<RgbaImage> pixbuf_to_rgba(GdkPixbuf* pixbuf) {
+  if (gdk_pixbuf_get_colorspace(pixbuf) != GDK_COLORSPACE_RGB || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8)
+    return std::nullopt;
+  const int width = gdk_pixbuf_get_width(pixbuf);
+  const int height = gdk_pixbuf_get_height(pixbuf);
+  const int channels = gdk_pixbuf_get_n_channels(pixbuf);
+  const bool alpha = gdk_pixbuf_get_has_alpha(pixbuf);
+  if (width <= 0 || height <= 0 || (channels != 3 && channels != 4) || (channels == 4) != alpha)
+    return std::nullopt;
+  const int stride = gdk_pixbuf_get_rowstride(pixbuf);
+  const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+  RgbaImage image;
+  image.width = static_cast<std::uint32_t>(width);
+  image.height = static_cast<std::uint32_t>(height);
+  image.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  auto* out = reinterpret_cast<unsigned char*>(image.rgba.data());
+  for (int y = 0; y < height; ++y) {
+    const guint8* row = pixels + static_cast<std::size_t>(y) * stride;
+    if (channels == 4) {
+      std::memcpy(out, row, static_cast<std::size_t>(width) * 4);
+      out += static_cast<std::size_t>(width) * 4;
+    } else {
+      for (int x = 0; x < width; ++x) {
+        *out++ = row[x * 3];
+        *out++ = row[x * 3 + 1];
+        *out++ = row[x * 3 + 2];
+        *out++ = 255;
+      }
+    }
+  }
+  return image;
+}
+
+// The weights of a triangle filter for each output coordinate along one axis:
+// the first source index and the normalised weights from there on.
+struct AxisWeights {
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> count;
+  std::vector<float> weights;  // count[i] values per output i, consecutively
+  std::vector<std::size_t> offset;
+};
+
+AxisWeights triangle_weights(std::uint32_t source, std::uint32_t target) {
+  AxisWeights axis;
+  axis.first.resize(target);
+  axis.count.resize(target);
+  axis.offset.resize(target);
+  const double ratio = static_cast<double>(source) / target;
+  const double filter_scale = std::max(ratio, 1.0);  // widened when shrinking
+  const double support = filter_scale;                // the triangle reaches 1 unit
+  for (std::uint32_t i = 0; i < target; ++i) {
+    const double center = (i + 0.5) * ratio;
+    const auto left = static_cast<std::int64_t>(std::floor(center - support));
+    const auto right = static_cast<std::int64_t>(std::ceil(center + support));
+    const std::int64_t lo = std::clamp<std::int64_t>(left, 0, source - 1);
+    const std::int64_t hi = std::clamp<std::int64_t>(right, lo + 1, source);
+    axis.offset[i] = axis.weights.size();
+    double sum = 0;
+    for (std::int64_t s = lo; s < hi; ++s) {
+      const double distance = std::abs((s + 0.5 - center) / filter_scale);
+      const double w = distance < 1.0 ? 1.0 - distance : 0.0;
+      axis.weights.push_back(static_cast<float>(w));
+      sum += w;
+    }
+    if (sum <= 0) {
+      // Cannot happen for a sane ratio; fall back to the nearest pixel.
+      std::fill(axis.weights.begin() + static_cast<std::ptrdiff_t>(axis.offset[i]), axis.weights.end(), 0.0f);
+      axis.weights[axis.offset[i] + static_cast<std::size_t>(std::clamp<std::int64_t>(
+                                        static_cast<std::int64_t>(center), lo, hi - 1) - lo)] = 1.0f;
+      sum = 1;
+    }
+    for (std::size_t k = axis.offset[i]; k < axis.weights.size(); ++k)
+      axis.weights[k] = static_cast<float>(axis.weights[k] / sum);
+    axis.first[i] = static_cast<std::uint32_t>(lo);
+    axis.count[i] = static_cast<std::uint32_t>(hi - lo);
+  }
+  return axis;
+}
+
+unsigned char to_channel(float v) {
+  return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
+}
+
+}  // namespace
+
+std::optional<RgbaImage> decode_image(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+  SizeCheck check;
+  g_signal_connect(loader, "size-prepared", G_CALLBACK(size_prepared_cb), &check);
+  bool ok = true;
+  const auto* data = reinterpret_cast<const guchar*>(bytes.data());
+  std::size_t left = bytes.size();
+  while (ok && left > 0 && !check.too_large) {
+    const std::size_t n = std::min<std::size_t>(left, 1 << 20);
+    ok = gdk_pixbuf_loader_write(loader, data, n, nullptr);
+    data += n;
+    left -= n;
+  }
+  // Closing is required even after a failure; its own error is only about
+  // an incomplete image.
+  const bool closed = gdk_pixbuf_loader_close(loader, nullptr);
+  std::optional<RgbaImage> image;
+  if (ok && closed && !check.too_large) {
+    if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader)) image = pixbuf_to_rgba(pixbuf);
+  }
+  g_object_unref(loader);
+  return image;
+}
+
+RgbaImage scale_triangle(const RgbaImage& image, std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || image.width == 0 || image.height == 0 || !buffer_matches(image)) return {};
+  if (width == image.width && height == image.height) return image;
+  const AxisWeights across = triangle_weights(image.width, width);
+  const AxisWeights down = triangle_weights(image.height, height);
+  const auto* src = reinterpret_cast<const unsigned char*>(image.rgba.data());
+
+  // Horizontal pass into floats: image.height rows of `width` pixels.
+  std::vector<float> middle(static_cast<std::size_t>(width) * image.height * 4);
+  for (std::uint32_t y = 0; y < image.height; ++y) {
+    const unsigned char* row = src + static_cast<std::size_t>(y) * image.width * 4;
+    float* out = middle.data() + static_cast<std::size_t>(y) * width * 4;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      float r = 0, g = 0, b = 0, a = 0;
+      const float* w = across.weights.data() + across.offset[x];
+      const unsigned char* p = row + static_cast<std::size_t>(across.first[x]) * 4;
+      for (std::uint32_t k = 0; k < across.count[x]; ++k, p += 4) {
+        r += w[k] * p[0];
+        g += w[k] * p[1];
+        b += w[k] * p[2];
+        a += w[k] * p[3];
+      }
+      out[x * 4] = r;
+      out[x * 4 + 1] = g;
+      out[x * 4 + 2] = b;
+      out[x * 4 + 3] = a;
+    }
+  }
+
+  // Vertical pass into the result.
+  RgbaImage result;
+  result.width = width;
+  result.height = height;
+  result.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+  auto* dst = reinterpret_cast<unsigned char*>(result.rgba.data());
+  const std::size_t row_floats = static_cast<std::size_t>(width) * 4;
+  std::vector<float> accumulator(row_floats);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    std::fill(accumulator.begin(), accumulator.end(), 0.0f);
+    const float* w = down.weights.data() + down.offset[y];
+    for (std::uint32_t k = 0; k < down.count[y]; ++k) {
+      const float* row = middle.data() + static_cast<std::size_t>(down.first[y] + k) * row_floats;
+      const float weight = w[k];
+      for (std::size_t i = 0; i < row_floats; ++i) accumulator[i] += weight * row[i];
+    }
+    unsigned char* out = dst + static_cast<std::size_t>(y) * row_floats;
+    for (std::size_t i = 0; i < row_floats; ++i) out[i] = to_channel(accumulator[i]);
+  }
+  return result;
+}
+
+std::optional<std::string> encode_png(const RgbaImage& image) {
+  if (image.width == 0 || image.height == 0 || !buffer_matches(image)) return std::nullopt;
+  // The writer refuses rows longer than it can address.
+  if (image.width > 0x7fffffffu / 4 || image.height > 0x7fffffffu) return std::nullopt;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = image.width;
+  png.height = image.height;
+  png.format = PNG_FORMAT_RGBA;
+  // The simplified writer always uses the same filter and compression
+  // settings and writes no time stamp, so equal pixels give equal bytes.
+  std::string out;
+  try {
+    out.resize(PNG_IMAGE_PNG_SIZE_MAX(png));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  png_alloc_size_t size = out.size();
+  const int ok = png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr);
+  png_image_free(&png);
+  if (!ok || size > out.size()) return std::nullopt;
+  out.resize(size);
+  out.shrink_to_fit();
+  return out;
+}
+
+}  // namespace quillane

@@ -1,0 +1,165 @@
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+#include "platform/text/unicode_text.h"
+#include "platform/x11/active_window.h"
+
+namespace quillane {
+namespace {
+
+// Longest property read, in 32-bit units: titles and classes are short, and a
+// window must not make us copy megabytes every cycle.
+constexpr long kMaxPropertyLongs = 16384;
+
+// Xlib reports protocol errors (such as a window that vanished between two
+// requests) to one process-wide handler whose default ends the process. Errors
+// on the probes' own connections are ignored; all others go on to the handler
+// that was installed before, which GTK may own.
+std::mutex g_displays_mutex;
+std::set<Display*> g_probe_displays;
+XErrorHandler g_previous_handler = nullptr;
+
+int probe_error_handler(Display* display, XErrorEvent* error) {
+  {
+    std::lock_guard<std::mutex> guard(g_displays_mutex);
+    if (g_probe_displays.count(display)) return 0;
+  }
+  return g_previous_handler ? g_previous_handler(display, error) : 0;
+}
+
+void register_probe_display(Display* display) {
+  static std::once_flag installed;
+  std::call_once(installed, [] { g_previous_handler = XSetErrorHandler(probe_error_handler); });
+  std::lock_guard<std::mutex> guard(g_displays_mutex);
+  g_probe_displays.insert(display);
+}
+
+void unregister_probe_display(Display* display) {
+  std::lock_guard<std::mutex> guard(g_displays_mutex);
+  g_probe_displays.erase(display);
+}
+
+struct Property {
+  Atom type = None;
+  int format = 0;
+  std::string bytes;  // for format 32, the items as unsigned long
+  unsigned long items = 0;
+};
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back(static_cast<char>(0xc0 | c >> 6));
+      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
+    }
+  }
+  return out;
+}
+
+class X11ActiveWindowProbe final : public ActiveWindowProbe {
+ public:
+  explicit X11ActiveWindowProbe(Display* display) : display_(display) {
+    register_probe_display(display_);
+    net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    net_wm_name_ = XInternAtom(display_, "_NET_WM_NAME", False);
+    utf8_string_ = XInternAtom(display_, "UTF8_STRING", False);
+  }
+  ~X11ActiveWindowProbe() override {
+    unregister_probe_display(display_);
+    XCloseDisplay(display_);
+  }
+
+  std::optional<std::string> active_window_class() override {
+    const auto window = active_window();
+    if (!window) return std::nullopt;
+    const auto property = read_property(*window, XA_WM_CLASS, XA_STRING);
+    if (!property || property->format != 8) return std::nullopt;
+    // WM_CLASS holds the instance name and the class name, each ended by NUL.
+    const std::string& bytes = property->bytes;
+    const auto first_end = bytes.find('\0');
+    if (first_end == std::string::npos) return std::nullopt;
+    std::string_view klass = std::string_view(bytes).substr(first_end + 1);
+    klass = klass.substr(0, klass.find('\0'));
+    if (klass.empty()) return std::nullopt;
+    return utf8_lossy(klass);
+  }
+
+  std::optional<std::string> active_window_title() override {
+    const auto window = active_window();
+    if (!window) return std::nullopt;
+    if (auto net_name = read_property(*window, net_wm_name_, utf8_string_);
+        net_name && net_name->format == 8 && !net_name->bytes.empty()) {
+      return utf8_lossy(net_name->bytes);
+    }
+    const auto name = read_property(*window, XA_WM_NAME, AnyPropertyType);
+    if (!name || name->format != 8) return std::string();
+    // STRING is Latin-1 by definition; other encodings are taken as UTF-8.
+    if (name->type == XA_STRING) return latin1_to_utf8(name->bytes);
+    return utf8_lossy(name->bytes);
+  }
+
+ private:
+  std::optional<Window> active_window() {
+    const auto property = read_property(DefaultRootWindow(display_), net_active_window_, XA_WINDOW);
+    if (!property || property->format != 32 || property->items < 1) return std::nullopt;
+    unsigned long id = 0;
+    std::copy_n(property->bytes.data(), sizeof id, reinterpret_cast<char*>(&id));
+    if (id == None) return std::nullopt;
+    return static_cast<Window>(id);
+  }
+
+  // The property, or nothing when it is absent, of another type than
+  // `type` (unless AnyPropertyType), or the request failed.
+  std::optional<Property> read_property(Window window, Atom name, Atom type) {
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long items = 0, bytes_after = 0;
+    unsigned char* data = nullptr;
+    const int status = XGetWindowProperty(display_, window, name, 0, kMaxPropertyLongs, False, type, &actual_type,
+                                          &actual_format, &items, &bytes_after, &data);
+    if (status != Success) {
+      if (data) XFree(data);
+      return std::nullopt;
+    }
+    Property property;
+    property.type = actual_type;
+    property.format = actual_format;
+    property.items = items;
+    if (data) {
+      std::size_t unit = actual_format == 8 ? 1 : actual_format == 16 ? sizeof(short) : sizeof(long);
+      if (actual_format != 0) property.bytes.assign(reinterpret_cast<const char*>(data), items * unit);
+      XFree(data);
+    }
+    if (actual_type == None || (type != AnyPropertyType && actual_type != type)) return std::nullopt;
+    return property;
+  }
+
+  Display* display_;
+  Atom net_active_window_ = None;
+  Atom net_wm_name_ = None;
+  Atom utf8_string_ = None;
+};
+
+class NoDisplayProbe final : public ActiveWindowProbe {
+ public:
+  std::optional<std::string> active_window_class() override { return std::nullopt; }
+  std::optional<std::string> active_window_title() override { return std::nullopt; }
+};
+
+}  // namespace
+
+std::unique_ptr<ActiveWindowProbe> open_x11_active_window_probe() {
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return std::make_unique<NoDisplayProbe>();
+  return std::make_unique<X11ActiveWindowProbe>(display);
+}
+
+}  // namespace quillane
