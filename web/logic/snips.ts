@@ -1,0 +1,286 @@
+// Conversion of captured UI snips (an element's HTML with generated "ql-<n>"
+// classes, their style rules and font sheets) into a self-contained HTML
+// fragment, a JSX component, or HTML with utility classes. The HTML and CSS
+// come from arbitrary web pages, so both are sanitised before any conversion.
+
+export interface SnipMetadata {
+  componentHtml?: string;
+  componentCss?: string;
+  componentFonts?: readonly string[];
+}
+
+/** Snip metadata as it arrives with a clip: any record, of which the snip fields are read. */
+export type SnipSource = SnipMetadata | Readonly<Record<string, unknown>> | null | undefined;
+
+export const jsxAttributeNames: Readonly<Record<string, string>> = {
+  class: "className",
+  for: "htmlFor",
+  tabindex: "tabIndex",
+  readonly: "readOnly",
+  maxlength: "maxLength",
+  colspan: "colSpan",
+  rowspan: "rowSpan",
+  autocomplete: "autoComplete",
+  autofocus: "autoFocus",
+  viewbox: "viewBox",
+  "stroke-width": "strokeWidth",
+  "stroke-linecap": "strokeLinecap",
+  "stroke-linejoin": "strokeLinejoin",
+  "stroke-dasharray": "strokeDasharray",
+  "stroke-dashoffset": "strokeDashoffset",
+  "stroke-opacity": "strokeOpacity",
+  "fill-rule": "fillRule",
+  "clip-rule": "clipRule",
+  "clip-path": "clipPath",
+  "fill-opacity": "fillOpacity",
+  "stop-color": "stopColor",
+  "stop-opacity": "stopOpacity",
+  "xmlns:xlink": "xmlnsXlink",
+  "xlink:href": "xlinkHref",
+};
+
+export const voidElements: ReadonlySet<string> = new Set([
+  "area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param", "source", "track", "wbr",
+]);
+
+const spacingScale: ReadonlyMap<number, string> = new Map([
+  [1, "px"], [2, "0.5"], [4, "1"], [6, "1.5"], [8, "2"], [10, "2.5"], [12, "3"], [14, "3.5"], [16, "4"],
+  [20, "5"], [24, "6"], [28, "7"], [32, "8"], [36, "9"], [40, "10"], [44, "11"], [48, "12"], [56, "14"],
+  [64, "16"], [80, "20"], [96, "24"],
+]);
+
+function readSnip(source: SnipSource): { html: string; css: string; fonts: string[] } {
+  const record = (source ?? {}) as Readonly<Record<string, unknown>>;
+  const html = typeof record.componentHtml === "string" ? record.componentHtml : "";
+  const css = typeof record.componentCss === "string" ? record.componentCss : "";
+  const fonts = Array.isArray(record.componentFonts)
+    ? record.componentFonts.filter((f): f is string => typeof f === "string")
+    : [];
+  return { html, css, fonts };
+}
+
+const ACTIVE_ELEMENT = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)[^>]*>[\s\S]*?<\/\1>/gi;
+const ACTIVE_TAG = /<(script|iframe|object|embed|applet|base|meta|link)\b[^>]*\/?>/gi;
+const EVENT_HANDLER = /\s+on[a-z]+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+)/gi;
+const SCRIPT_URL =
+  /(\s(?:href|src|action|xlink:href|formaction)\s*=\s*["'])\s*(?:javascript:|vbscript:|data\s*:\s*text\/html)[^"']*/gi;
+
+/** Removes scripts, frames, plug-ins, style and meta elements, event handlers and script URLs. */
+export function sanitizeSnipHtml(html?: string | null): string {
+  if (typeof html !== "string" || html === "") return "";
+  return html
+    .replace(ACTIVE_ELEMENT, "")
+    .replace(ACTIVE_TAG, "")
+    .replace(EVENT_HANDLER, "")
+    .replace(SCRIPT_URL, "$1#")
+    .trim();
+}
+
+/** Keeps CSS from closing its style element and blocks expressions and script URLs. */
+export function sanitizeSnipCss(css?: string | null): string {
+  if (typeof css !== "string" || css === "") return "";
+  return css
+    .replace(/<\/style/gi, "<\\/style")
+    .replace(/expression\s*\(/gi, "/* blocked */(")
+    .replace(/url\s*\(\s*['"]?\s*javascript:/gi, "url(#")
+    .trim();
+}
+
+function escapeAttribute(text: string): string {
+  return text.replace(/&/g, "&amp;").replace(/"/g, "&quot;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+}
+
+/** A self-contained fragment: font links, a style element and the HTML; empty when there is nothing. */
+export function snipToHtml(metadata: SnipSource): string {
+  const snip = readSnip(metadata);
+  const html = sanitizeSnipHtml(snip.html);
+  const css = sanitizeSnipCss(snip.css);
+  const fonts = snip.fonts
+    .filter((url) => /^https?:\/\//i.test(url))
+    .slice(0, 6)
+    .map((url) => `<link rel="stylesheet" href="${escapeAttribute(url)}" />`)
+    .join("\n");
+  const style = css === "" ? "" : `<style>\n${css}\n</style>`;
+  return [fonts, style, html].filter((block) => block !== "").join("\n\n");
+}
+
+function htmlToJsx(html: string): string {
+  return html
+    .replace(/<!--([\s\S]*?)-->/g, "{/*$1*/}")
+    .replace(/\s([a-zA-Z0-9_:-]+)(\s*=\s*(?:"[^"]*"|'[^']*'))/g, (whole, name: string, value: string) => {
+      if (/^(?:data|aria)-/i.test(name)) return whole;
+      const jsxName = jsxAttributeNames[name.toLowerCase()];
+      return jsxName === undefined ? whole : ` ${jsxName}${value}`;
+    })
+    .replace(/<([a-zA-Z][a-zA-Z0-9]*)\b([^>]*?)>/g, (whole, name: string, attributes: string) => {
+      if (!voidElements.has(name.toLowerCase()) || attributes.trim().endsWith("/")) return whole;
+      return `<${name}${attributes.trimEnd()} />`;
+    });
+}
+
+/** A JSX module exporting one function component with the snip's styles and markup. */
+export function snipToJsx(metadata: SnipSource, componentName = "SnippedComponent"): string {
+  const snip = readSnip(metadata);
+  const html = htmlToJsx(sanitizeSnipHtml(snip.html));
+  const css = sanitizeSnipCss(snip.css).replace(/`/g, "\\`").replace(/\$\{/g, "\\${");
+  return [
+    `export function ${componentName}() {`,
+    "  return (",
+    "    <>",
+    "      <style>{`",
+    css,
+    "      `}</style>",
+    `      ${html}`,
+    "    </>",
+    "  );",
+    "}",
+  ].map((line) => line + "\n").join("");
+}
+
+/** The utility spacing step of a pixel length, an arbitrary-value step, or null for other lengths. */
+export function pxToSpacing(value: string): string | null {
+  const m = /^(-?\d+(?:\.\d+)?)px$/.exec(value.trim());
+  if (m === null) return null;
+  const px = Number(m[1]);
+  if (px === 0) return "0";
+  return spacingScale.get(px) ?? `[${px}px]`;
+}
+
+const fontSizes: Readonly<Record<string, string>> = {
+  "12px": "text-xs", "14px": "text-sm", "16px": "text-base", "18px": "text-lg",
+  "20px": "text-xl", "24px": "text-2xl", "30px": "text-3xl", "36px": "text-4xl",
+};
+const fontWeights: Readonly<Record<string, string>> = {
+  "400": "font-normal", "500": "font-medium", "600": "font-semibold", "700": "font-bold", "800": "font-extrabold",
+};
+const radii: Readonly<Record<string, string>> = {
+  "4px": "rounded", "6px": "rounded-md", "8px": "rounded-lg", "12px": "rounded-xl", "16px": "rounded-2xl",
+  "9999px": "rounded-full", "50%": "rounded-full",
+};
+const displays = new Set(["flex", "inline-flex", "grid", "inline-grid", "block", "inline-block", "inline"]);
+const positions = new Set(["relative", "absolute", "fixed", "sticky"]);
+const flexDirections: Readonly<Record<string, string>> = {
+  column: "flex-col", "row-reverse": "flex-row-reverse", "column-reverse": "flex-col-reverse",
+};
+const alignItems: Readonly<Record<string, string>> = {
+  center: "items-center", "flex-start": "items-start", start: "items-start",
+  "flex-end": "items-end", end: "items-end", baseline: "items-baseline",
+};
+const justifyContent: Readonly<Record<string, string>> = {
+  center: "justify-center", "space-between": "justify-between", "space-around": "justify-around",
+  "flex-end": "justify-end", end: "justify-end", "flex-start": "justify-start", start: "justify-start",
+};
+const sideSpacing: Readonly<Record<string, string>> = {
+  "padding-top": "pt", "padding-right": "pr", "padding-bottom": "pb", "padding-left": "pl",
+  "margin-top": "mt", "margin-right": "mr", "margin-bottom": "mb", "margin-left": "ml", width: "w", height: "h", gap: "gap",
+};
+
+function own(table: Readonly<Record<string, string>>, key: string): string | null {
+  return Object.prototype.hasOwnProperty.call(table, key) ? table[key]! : null;
+}
+
+function stepOrArbitrary(prefix: string, value: string): string {
+  const step = pxToSpacing(value);
+  return step !== null ? `${prefix}-${step}` : `${prefix}-[${value.replace(/ /g, "_")}]`;
+}
+
+function boxSpacing(all: string, vertical: string, horizontal: string, value: string): string | null {
+  const parts = value.split(" ");
+  if (parts.length === 1) return stepOrArbitrary(all, value);
+  if (parts.length === 2) return `${stepOrArbitrary(vertical, parts[0]!)} ${stepOrArbitrary(horizontal, parts[1]!)}`;
+  if (parts.length <= 4) return `${all}-[${value.replace(/ /g, "_")}]`;
+  return null;
+}
+
+/** One declaration as utility classes (two for borders and two-value box spacing), or null. */
+export function cssToTailwind(property: string, value: string): string | null {
+  const v0 = value.trim().replace(/\s+/g, " ");
+  if (v0 === "" || v0 === "initial" || v0 === "inherit" || v0 === "normal" || v0 === "auto") {
+    return property === "margin" && v0 === "auto" ? "m-auto" : null;
+  }
+  const v = v0.replace(/ /g, "_");
+  const side = own(sideSpacing, property);
+  if (side !== null) return stepOrArbitrary(side, v0);
+  switch (property) {
+    case "display":
+      return v0 === "none" ? "hidden" : displays.has(v0) ? v0 : null;
+    case "position":
+      return positions.has(v0) ? v0 : null;
+    case "flex-direction":
+      return own(flexDirections, v0);
+    case "flex-wrap":
+      return v0 === "wrap" ? "flex-wrap" : null;
+    case "align-items":
+      return own(alignItems, v0);
+    case "justify-content":
+      return own(justifyContent, v0);
+    case "padding":
+      return boxSpacing("p", "py", "px", v0);
+    case "margin":
+      return boxSpacing("m", "my", "mx", v0);
+    case "max-width":
+      return v0 === "none" ? null : `max-w-[${v}]`;
+    case "color":
+      return `text-[${v}]`;
+    case "background-color":
+      return v0 === "rgba(0, 0, 0, 0)" || v0 === "transparent" ? null : `bg-[${v}]`;
+    case "font-size":
+      return own(fontSizes, v0) ?? `text-[${v}]`;
+    case "font-weight":
+      return own(fontWeights, v0) ?? `font-[${v}]`;
+    case "text-align":
+      return ["left", "center", "right", "justify"].includes(v0) ? `text-${v0}` : null;
+    case "border-radius":
+      return v0 === "0px" ? null : own(radii, v0) ?? `rounded-[${v}]`;
+    case "border":
+      return v0.startsWith("0px") || v0 === "none" ? null : `border border-[${v}]`;
+    case "box-shadow":
+      return v0 === "none" ? null : `shadow-[${v}]`;
+    case "overflow":
+      return ["hidden", "scroll", "visible"].includes(v0) ? `overflow-${v0}` : null;
+    case "cursor":
+      return v0 === "pointer" ? "cursor-pointer" : null;
+    case "opacity":
+      return v0 === "1" ? null : `opacity-[${v0}]`;
+    default:
+      return null;
+  }
+}
+
+const GENERATED_RULE = /\.(ql-\d+)(:hover|:focus)?\s*\{([^}]*)\}/g;
+
+function utilitiesByClass(css: string): Map<string, string[]> {
+  const byClass = new Map<string, string[]>();
+  for (const rule of css.matchAll(GENERATED_RULE)) {
+    const className = rule[1]!;
+    const variant = rule[2] === ":hover" ? "hover:" : rule[2] === ":focus" ? "focus:" : "";
+    const list = byClass.get(className) ?? [];
+    byClass.set(className, list);
+    for (const piece of rule[3]!.split(";")) {
+      const colon = piece.indexOf(":");
+      if (colon < 0) continue;
+      const utility = cssToTailwind(piece.slice(0, colon).trim().toLowerCase(), piece.slice(colon + 1).trim());
+      if (utility === null) continue;
+      const entry = variant + utility;
+      if (!list.includes(entry)) list.push(entry);
+    }
+  }
+  return byClass;
+}
+
+/** The snip's HTML with generated classes replaced by utility classes; empty when there is no HTML. */
+export function snipToTailwind(metadata: SnipSource): string {
+  const snip = readSnip(metadata);
+  const html = sanitizeSnipHtml(snip.html);
+  if (html === "") return "";
+  const byClass = utilitiesByClass(sanitizeSnipCss(snip.css));
+  // Only the class attribute itself: "data-class" and the like are left alone.
+  return html.replace(/(?<![\w:-])class="([^"]*)"/g, (_whole, value: string) => {
+    const classes = value.split(/\s+/).filter((c) => c !== "").flatMap((c) => {
+      const utilities = byClass.get(c);
+      if (utilities !== undefined && utilities.length > 0) return utilities;
+      return /^ql-\d+$/.test(c) ? [] : [c];
+    });
+    return classes.length > 0 ? `class="${classes.join(" ")}"` : "";
+  });
+}
