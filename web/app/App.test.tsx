@@ -1,0 +1,302 @@
+// @vitest-environment happy-dom
+import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
+import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import type { ClipRecord } from "../sync/types";
+import { App } from "./App";
+import { localClipsKey } from "./storage";
+import { clip, FakeShell, textChange } from "./testing/fakeShell";
+
+let shell: FakeShell;
+
+function store(clips: ClipRecord[]) {
+  localStorage.setItem(localClipsKey, JSON.stringify(clips));
+}
+
+function storedClips(): ClipRecord[] {
+  return JSON.parse(localStorage.getItem(localClipsKey) ?? "[]");
+}
+
+async function renderApp() {
+  const view = render(<App />);
+  await waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
+  return view;
+}
+
+function cards() {
+  return Array.from(document.querySelectorAll<HTMLElement>(".clip-card"));
+}
+
+function selectedText() {
+  return document.querySelector(".clip-card.selected .clip-content")?.textContent ?? null;
+}
+
+function key(key: string, init: Partial<KeyboardEventInit> = {}) {
+  fireEvent.keyDown(window, { key, ...init });
+}
+
+function activeFilter() {
+  return document.querySelector(".tab-btn.active")?.textContent?.replace(/\d+$/, "") ?? null;
+}
+
+beforeEach(() => {
+  localStorage.clear();
+  shell = new FakeShell().install();
+});
+
+afterEach(() => {
+  cleanup();
+  shell.uninstall();
+});
+
+describe("keyboard", () => {
+  it("moves the selection within the list and copies the selected clip", async () => {
+    store([clip({ content: "first" }), clip({ content: "second" }), clip({ content: "third" })]);
+    await renderApp();
+    expect(selectedText()).toBe("first");
+    key("ArrowDown");
+    key("j", { ctrlKey: true });
+    expect(selectedText()).toBe("third");
+    key("ArrowDown");
+    expect(selectedText()).toBe("third");
+    key("K", { ctrlKey: true });
+    key("ArrowUp");
+    key("ArrowUp");
+    expect(selectedText()).toBe("first");
+    key("ArrowDown");
+    key("Enter");
+    await waitFor(() => expect(shell.commands("write_clipboard_text")).toHaveLength(1));
+    expect(shell.commands("write_clipboard_text")[0].args).toEqual({ text: "second" });
+    await screen.findByText("Copied — ready to paste");
+    await waitFor(() => expect(shell.commands("hide_window")).toHaveLength(1));
+  });
+
+  it("keeps the window open on Shift+Enter even with hide-on-copy on", async () => {
+    store([clip({ content: "keep me open" })]);
+    await renderApp();
+    key("Enter", { shiftKey: true });
+    await screen.findByText("Copied to system clipboard");
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(shell.commands("hide_window")).toHaveLength(0);
+    expect(document.querySelector(".clip-card .icon.success")).not.toBeNull();
+  });
+
+  it("does nothing on Enter with an empty list, and Escape clears the search before hiding", async () => {
+    await renderApp();
+    key("ArrowDown");
+    key("Enter");
+    const input = screen.getByPlaceholderText(/Search clips/) as HTMLInputElement;
+    fireEvent.input(input, { target: { value: "zzz" } });
+    expect(screen.getByText("No matching clips")).toBeTruthy();
+    key("Escape");
+    expect(input.value).toBe("");
+    expect(shell.commands("hide_window")).toHaveLength(0);
+    key("Escape");
+    await waitFor(() => expect(shell.commands("hide_window")).toHaveLength(1));
+    expect(shell.commands("write_clipboard_text")).toHaveLength(0);
+  });
+
+  it("cycles the filters with Tab in both directions the same way", async () => {
+    await renderApp();
+    const seen = [activeFilter()];
+    for (let i = 0; i < 7; i++) {
+      key("Tab", { shiftKey: i % 2 === 1 });
+      seen.push(activeFilter());
+    }
+    expect(seen).toEqual(["All", "Pinned", "UI Snips", "Code", "Images", "Links", "Secret Vault", "All"]);
+    key("Tab", { ctrlKey: true });
+    expect(activeFilter()).toBe("All");
+  });
+});
+
+describe("filters, counts and search", () => {
+  const collectionId = "col-1";
+  beforeEach(() => {
+    store([
+      clip({ content: "plain note", is_pinned: true }),
+      clip({ content: "<div> Pricing card", clip_type: "component" }),
+      clip({ content: "const answer = 42;\nexport default answer;", clip_type: "code", collection_id: collectionId }),
+      clip({ content: "https://example.com/docs", clip_type: "link", tags: ["reading"] }),
+      clip({ content: "ciphertext", is_secret: true, is_pinned: true, secret_label: "Stripe Live Key" }),
+    ]);
+  });
+
+  it("counts pinned, snips and secrets over the whole list", async () => {
+    await renderApp();
+    const count = (label: string) =>
+      within(screen.getByRole("tab", { name: new RegExp(label) })).queryByText(/^\d+$/)?.textContent ?? null;
+    expect(count("Pinned")).toBe("2");
+    expect(count("UI Snips")).toBe("1");
+    expect(count("Secret Vault")).toBe("1");
+    expect(count("Code")).toBeNull();
+    expect(cards()).toHaveLength(5);
+    fireEvent.click(screen.getByRole("tab", { name: /Code/ }));
+    expect(cards().map((c) => c.querySelector(".clip-content")?.textContent)).toEqual([
+      "const answer = 42; export default answer;",
+    ]);
+    expect(screen.getByRole("tab", { name: /Code/ }).getAttribute("aria-selected")).toBe("true");
+  });
+
+  it("shows a secret masked with its label, and the vault prompt instead of a copy", async () => {
+    await renderApp();
+    expect(screen.getByText("Stripe Live Key · ••••••••••••")).toBeTruthy();
+    expect(document.body.textContent).not.toContain("ciphertext");
+    fireEvent.click(screen.getByRole("tab", { name: /Secret Vault/ }));
+    expect(screen.getByText(/Click any secret to unlock locally/)).toBeTruthy();
+    key("Enter");
+    await screen.findByText("Sign in to unlock Secret Vault items");
+    expect(shell.commands("write_clipboard_text")).toHaveLength(0);
+    expect(screen.getByText("Account & Desktop Sync")).toBeTruthy();
+  });
+
+  it("searches content, tags and labels and resets the selection", async () => {
+    await renderApp();
+    key("ArrowDown");
+    key("ArrowDown");
+    const input = screen.getByPlaceholderText(/Search clips/);
+    fireEvent.input(input, { target: { value: "  #READING " } });
+    expect(cards()).toHaveLength(1);
+    expect(selectedText()).toBe("https://example.com/docs");
+    fireEvent.input(input, { target: { value: "stripe" } });
+    expect(cards()).toHaveLength(1);
+    fireEvent.input(input, { target: { value: "terminal" } });
+    expect(cards()).toHaveLength(5);
+  });
+});
+
+describe("capture intake", () => {
+  it("puts a new capture first, replacing an entry with the same content hash", async () => {
+    store([clip({ content: "old pinned", content_hash: "h-same", is_pinned: true }), clip({ content: "other" })]);
+    await renderApp();
+    shell.emit("clipboard-changed", textChange("  https://example.org/a  ", "h-link"));
+    shell.emit("clipboard-changed", textChange("old pinned", "h-same", "app:Firefox"));
+    await waitFor(() => expect(cards()).toHaveLength(3));
+    const saved = storedClips();
+    expect(saved.map((c) => c.content)).toEqual(["old pinned", "  https://example.org/a  ", "other"]);
+    expect(saved[0]).toMatchObject({ is_pinned: false, clip_type: "text", source_domain: "app:Firefox", tags: ["desktop"] });
+    expect(saved[0].id).toMatch(/^local_\d+_[0-9a-z]{5}$/);
+    expect(saved[1]).toMatchObject({
+      clip_type: "link",
+      metadata: { href: "https://example.org/a", sourceUrl: "https://example.org/a" },
+    });
+    expect(screen.getByText("Firefox")).toBeTruthy();
+  });
+
+  it("holds a secret back: detection bar, window shown, nothing stored", async () => {
+    await renderApp();
+    shell.emit("clipboard-changed", textChange("AKIAABCDEFGHIJKLMNOP", "h-secret"));
+    await screen.findByText(/from plaintext sync — click Save to Secret Vault/);
+    expect(screen.getByRole("alert").textContent).toContain("(blocked from plaintext)");
+    expect(shell.commands("show_window")).toHaveLength(1);
+    expect(storedClips()).toEqual([]);
+    expect(document.body.textContent).not.toContain("AKIAABCDEFGHIJKLMNOP");
+    fireEvent.click(screen.getByRole("button", { name: "Save to Secret Vault" }));
+    await screen.findByText("Sign in first to save encrypted secrets to Secret Vault");
+    fireEvent.click(screen.getByRole("button", { name: "Back to Clips" }));
+    fireEvent.click(screen.getByRole("button", { name: "Dismiss detected secret" }));
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("ignores white-space-only text", async () => {
+    await renderApp();
+    shell.emit("clipboard-changed", textChange(" \n\t ", "h-blank"));
+    await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(storedClips()).toEqual([]);
+  });
+});
+
+describe("row actions", () => {
+  it("pins in place and deletes with a toast", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" }), clip({ content: "c" })]);
+    await renderApp();
+    const pin = within(cards()[1]).getByRole("button", { name: "Pin clip" });
+    fireEvent.click(pin);
+    await screen.findByText("Pinned clip");
+    expect(storedClips().map((c) => [c.content, c.is_pinned])).toEqual([["a", false], ["b", true], ["c", false]]);
+    expect(within(cards()[1]).getByText("Pinned")).toBeTruthy();
+    expect(shell.commands("write_clipboard_text")).toHaveLength(0);
+    fireEvent.click(within(cards()[0]).getByRole("button", { name: "Move to Trash" }));
+    await screen.findByText("Moved clip to Trash");
+    expect(storedClips().map((c) => c.content)).toEqual(["b", "c"]);
+  });
+
+  it("reports a failed clipboard write and does not hide", async () => {
+    shell.answers.write_clipboard_text = () => {
+      throw new Error("Failed to copy text: no display");
+    };
+    store([clip({ content: "a" })]);
+    await renderApp();
+    fireEvent.click(cards()[0]);
+    await screen.findByText("Failed to copy text: no display");
+    await new Promise((resolve) => setTimeout(resolve, 150));
+    expect(shell.commands("hide_window")).toHaveLength(0);
+  });
+
+  it("copies an image clip as an image", async () => {
+    const dataUrl = "data:image/png;base64,iVBORw0KGgo=";
+    store([clip({ content: "Clipboard Image (2x2)", clip_type: "image", metadata: { imageBase64: dataUrl } })]);
+    await renderApp();
+    expect(document.querySelector(".clip-thumb")?.getAttribute("src")).toBe(dataUrl);
+    fireEvent.click(cards()[0]);
+    await screen.findByText("Image copied — ready to paste");
+    expect(shell.commands("write_clipboard_image")[0].args).toEqual({ dataUrl });
+  });
+});
+
+describe("capture pause and shell events", () => {
+  it("toggles the pause through the shell and follows the shell's own changes", async () => {
+    await renderApp();
+    fireEvent.click(screen.getByRole("button", { name: "Pause capture" }));
+    await screen.findByText("System capture paused");
+    expect(shell.commands("set_capture_paused")[0].args).toEqual({ paused: true });
+    expect(screen.getByText("Paused")).toBeTruthy();
+    shell.emit("capture-paused-changed", false);
+    await screen.findByText("Live");
+  });
+
+  it("on picker-shown returns to the picker, selects the first clip and focuses the search", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" })]);
+    await renderApp();
+    key("ArrowDown");
+    fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
+    (document.activeElement as HTMLElement | null)?.blur();
+    shell.emit("picker-shown", null);
+    await waitFor(() => expect(document.activeElement?.classList.contains("search-input")).toBe(true));
+    expect(selectedText()).toBe("a");
+  });
+
+  it("opens the dashboard of the configured server", async () => {
+    await renderApp();
+    shell.emit("open-dashboard-requested", null);
+    await waitFor(() => expect(shell.commands("framework/opener.open_url")).toHaveLength(1));
+    expect(shell.commands("framework/opener.open_url")[0].args).toEqual({ url: "https://quillane.app/dashboard" });
+  });
+
+  it("makes no subscription when the shell cannot say its platform", async () => {
+    shell.answers.get_platform_info = () => {
+      throw new Error("unavailable");
+    };
+    render(<App />);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+    expect(shell.isListening("clipboard-changed")).toBe(false);
+    expect(screen.getByPlaceholderText(/Search clips/)).toBeTruthy();
+  });
+});
+
+describe("preview in a plain browser", () => {
+  it("works on the browser clipboard and reports the preview session", async () => {
+    shell.uninstall();
+    const written: string[] = [];
+    Object.defineProperty(navigator, "clipboard", {
+      configurable: true,
+      value: { writeText: async (text: string) => void written.push(text) },
+    });
+    store([clip({ content: "from preview" })]);
+    render(<App />);
+    expect(screen.queryByRole("button", { name: "Hide to tray (Esc)" })).toBeNull();
+    key("Enter");
+    await screen.findByText("Copied — ready to paste");
+    expect(written).toEqual(["from preview"]);
+    fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
+    await screen.findByText(/Session: browser-preview/);
+  });
+});

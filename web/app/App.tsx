@@ -1,0 +1,416 @@
+// The application component: owns the UI state, wires the shell's events to
+// it, and composes the views. Behaviour lives in the modules it imports.
+
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { suggestTransforms } from "../logic/transforms";
+import { normalizeOrigin } from "../sync/origin";
+import type { ClipRecord, CollectionRecord, DesktopSession } from "../sync/types";
+import { DetectionBar, SignInBar, VaultStatusBar } from "./Banners";
+import type { ClipboardChangePayload, PlatformInfo } from "./bridge";
+import {
+  getCapturePaused,
+  getPlatformInfo,
+  hideWindow,
+  isNativeShell,
+  onCapturePausedChange,
+  onClipboardChange,
+  onDashboardRequested,
+  onPickerShown,
+  openExternal,
+  showWindow,
+} from "./bridge";
+import { insertCapturedClip, pendingSecretLifetimeMs, screenCapture } from "./capture";
+import type { PendingSecret } from "./capture";
+import { ClipCard } from "./ClipCard";
+import type { ClipCardHandlers } from "./ClipCard";
+import { copiedMarkMs, createClipActions } from "./clipActions";
+import { clipTypeOf, filterCounts, nextFilter, visibleClips } from "./clipView";
+import type { FilterId } from "./clipView";
+import { localOnlyCloud } from "./cloud";
+import type { CloudActions } from "./cloud";
+import { EmptyState } from "./EmptyState";
+import { Footer } from "./Footer";
+import { pickerKeyAction } from "./keyboard";
+import { SearchSection } from "./SearchSection";
+import { SettingsView } from "./SettingsView";
+import { loadConfig, loadLocalClips, loadSession, mergeConfig, saveConfig, saveLocalClips, saveSession } from "./storage";
+import type { DesktopConfig } from "./storage";
+import { Suppression } from "./suppression";
+import { applyTheme } from "./theme";
+import type { ResolvedTheme } from "./theme";
+import { TitleBar } from "./TitleBar";
+import { Toast } from "./Toast";
+import { TransformBar } from "./TransformBar";
+import { createVaultPrompts } from "./vaultPrompts";
+
+export const toastMs = 2_000;
+export const searchFocusDelayMs = 20;
+const maxOfferedTransforms = 6;
+
+export type View = "picker" | "settings";
+
+export interface AppProps {
+  /** The cloud side; signed out or without sync, every action does nothing. */
+  cloud?: CloudActions;
+  /** Called with the session-expiry handler at start and with null at unmount. */
+  registerSessionExpired?: (handler: (() => void) | null) => void;
+}
+
+export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps) {
+  const [config, setConfig] = useState<DesktopConfig>(loadConfig);
+  const [session, setSession] = useState<DesktopSession | null>(loadSession);
+  const [clips, setClips] = useState<ClipRecord[]>(loadLocalClips);
+  const [collections] = useState<CollectionRecord[]>([]);
+  const [platformInfo, setPlatformInfo] = useState<PlatformInfo | null>(null);
+  const [view, setView] = useState<View>("picker");
+  const [filter, setFilter] = useState<FilterId>("all");
+  const [search, setSearch] = useState("");
+  const [selectedIndex, setSelectedIndex] = useState(0);
+  const [capturePaused, setCapturePausedState] = useState(false);
+  const [syncing] = useState(false);
+  const [sessionExpired, setSessionExpired] = useState(false);
+  const [toast, setToast] = useState<string | null>(null);
+  const [copiedClipId, setCopiedClipId] = useState<string | null>(null);
+  const [pendingSecret, setPendingSecret] = useState<PendingSecret | null>(null);
+  const [vaultBusy] = useState(false);
+  const [vaultUnlocked] = useState(false);
+  const [countdown] = useState<number | null>(null);
+  const [, setSaveSheetOpen] = useState(false);
+  const [theme, setTheme] = useState<ResolvedTheme>("light");
+
+  // Holders read by asynchronous callbacks so that they see the latest values.
+  const configRef = useRef(config);
+  const sessionRef = useRef(session);
+  const clipsRef = useRef(clips);
+  const pausedRef = useRef(capturePaused);
+  configRef.current = config;
+  sessionRef.current = session;
+  clipsRef.current = clips;
+  pausedRef.current = capturePaused;
+  const toastTimer = useRef<ReturnType<typeof setTimeout>>();
+  const copiedTimer = useRef<ReturnType<typeof setTimeout>>();
+  const pendingTimer = useRef<ReturnType<typeof setTimeout>>();
+  const suppression = useRef(new Suppression()).current;
+  const searchRef = useRef<HTMLInputElement>(null);
+  const listRef = useRef<HTMLDivElement>(null);
+
+  const actions = useMemo(() => {
+    const showToast = (text: string) => {
+      clearTimeout(toastTimer.current);
+      setToast(text);
+      toastTimer.current = setTimeout(() => setToast(null), toastMs);
+    };
+    const updateClips = (change: (list: ClipRecord[]) => ClipRecord[]) => {
+      const next = change(clipsRef.current);
+      clipsRef.current = next;
+      setClips(next);
+      saveLocalClips(next);
+    };
+    const updateConfig = (patch: Partial<DesktopConfig>) => {
+      const next = mergeConfig(configRef.current, patch);
+      configRef.current = next;
+      saveConfig(next);
+      setConfig(next);
+    };
+    const openSettings = () => setView("settings");
+    const vault = createVaultPrompts({ session: () => sessionRef.current, showToast, openSettings });
+    const clipActions = createClipActions({
+      config: () => configRef.current,
+      session: () => sessionRef.current,
+      updateClips,
+      capturePaused: () => pausedRef.current,
+      setCapturePausedState: (paused) => {
+        pausedRef.current = paused;
+        setCapturePausedState(paused);
+      },
+      showToast,
+      markCopied: (id) => {
+        clearTimeout(copiedTimer.current);
+        setCopiedClipId(id);
+        copiedTimer.current = setTimeout(() => setCopiedClipId(null), copiedMarkMs);
+      },
+      openSecret: vault.openSecret,
+      suppression,
+      cloud,
+    });
+
+    const dropPendingSecret = () => {
+      clearTimeout(pendingTimer.current);
+      setPendingSecret(null);
+      setSaveSheetOpen(false);
+    };
+
+    const handleClipboardChange = (payload: ClipboardChangePayload) => {
+      const config = configRef.current;
+      const outcome = screenCapture(payload, {
+        autoDetectApiKeys: config.autoDetectApiKeys,
+        activeCollectionId: config.activeCollectionId,
+        userId: sessionRef.current?.user?.id || null,
+      });
+      if (outcome.kind === "ignored") return;
+      if (outcome.kind === "secret") {
+        setPendingSecret(outcome.pending);
+        setView("picker");
+        void showWindow().catch(() => {});
+        clearTimeout(pendingTimer.current);
+        pendingTimer.current = setTimeout(() => {
+          setPendingSecret(null);
+          setSaveSheetOpen(false);
+        }, pendingSecretLifetimeMs);
+        showToast(`Blocked ${outcome.pending.label} from plaintext sync — click Save to Secret Vault`);
+        return;
+      }
+      updateClips((list) => insertCapturedClip(list, outcome.clip));
+      if (sessionRef.current) void cloud.uploadNewCapture(outcome.clip).catch(() => {});
+    };
+
+    const dashboardUrl = () =>
+      `${normalizeOrigin(sessionRef.current?.serverUrl ?? configRef.current.serverUrl)}/dashboard`;
+
+    const onSessionExpired = () => {
+      saveSession(null);
+      sessionRef.current = null;
+      setSession(null);
+      setSessionExpired(true);
+      showToast("Cloud session expired — sign in again to sync to Dashboard");
+    };
+
+    return {
+      ...clipActions,
+      vault,
+      showToast,
+      updateConfig,
+      openSettings,
+      dropPendingSecret,
+      handleClipboardChange,
+      dashboardUrl,
+      onSessionExpired,
+    };
+  }, [cloud, suppression]);
+
+  // Start-up wiring.
+  useEffect(() => {
+    let mounted = true;
+    const unsubscribers: Array<() => void> = [];
+    const keep = (subscription: Promise<() => void>) =>
+      subscription.then((off) => (mounted ? unsubscribers.push(off) : off()), () => {});
+
+    registerSessionExpired?.(actions.onSessionExpired);
+
+    Promise.all([getPlatformInfo(), getCapturePaused()]).then(
+      async ([info, paused]) => {
+        if (!mounted) return;
+        setPlatformInfo(info);
+        pausedRef.current = paused;
+        setCapturePausedState(paused);
+        await keep(onClipboardChange(actions.handleClipboardChange));
+        await keep(
+          onPickerShown(() => {
+            setView("picker");
+            setSelectedIndex(0);
+            setTimeout(() => searchRef.current?.focus(), searchFocusDelayMs);
+            void cloud.syncNow({ silent: true }).catch(() => {});
+          }),
+        );
+        await keep(
+          onCapturePausedChange((value) => {
+            pausedRef.current = value;
+            setCapturePausedState(value);
+          }),
+        );
+        await keep(onDashboardRequested(() => void openExternal(actions.dashboardUrl()).catch(() => {})));
+      },
+      () => {},
+    );
+
+    void cloud.syncNow({ silent: true }).catch(() => {});
+    const stopBackgroundSync = cloud.startBackgroundSync();
+
+    return () => {
+      mounted = false;
+      for (const off of unsubscribers.splice(0)) off();
+      stopBackgroundSync();
+      registerSessionExpired?.(null);
+      clearTimeout(toastTimer.current);
+      clearTimeout(copiedTimer.current);
+      clearTimeout(pendingTimer.current);
+    };
+  }, [actions, cloud, registerSessionExpired]);
+
+  useEffect(() => setTheme(applyTheme(config.theme)), [config.theme]);
+
+  const collectionMap = useMemo(() => new Map(collections.map((c) => [c.id, c])), [collections]);
+  const counts = useMemo(() => filterCounts(clips), [clips]);
+  const visible = useMemo(
+    () => visibleClips(clips, { filter, search, activeCollectionId: config.activeCollectionId, collections: collectionMap }),
+    [clips, filter, search, config.activeCollectionId, collectionMap],
+  );
+  const selectedClip = selectedIndex < visible.length ? visible[selectedIndex] : undefined;
+
+  const offeredTransforms = useMemo(() => {
+    if (!selectedClip || selectedClip.is_secret) return [];
+    const type = clipTypeOf(selectedClip);
+    if (type === "image" || type === "component") return [];
+    try {
+      return suggestTransforms(selectedClip.content).slice(0, maxOfferedTransforms);
+    } catch {
+      return [];
+    }
+  }, [selectedClip]);
+
+  const changeSearch = (text: string) => {
+    setSearch(text);
+    setSelectedIndex(0);
+  };
+  const changeFilter = (next: FilterId) => {
+    setFilter(next);
+    setSelectedIndex(0);
+  };
+  const chooseCollection = (id: string | null) => {
+    actions.updateConfig({ activeCollectionId: id });
+    setSelectedIndex(0);
+  };
+
+  // Keyboard: one handler on the window, reading the latest state.
+  const keyState = useRef({ view, visible, selectedIndex, search, sheetOpen: false, selectedClip });
+  keyState.current = { view, visible, selectedIndex, search, sheetOpen: false, selectedClip };
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      const state = keyState.current;
+      if (state.view !== "picker" || state.sheetOpen) return;
+      const action = pickerKeyAction(event, {
+        index: state.selectedIndex,
+        listLength: state.visible.length,
+        hasSelection: Boolean(state.selectedClip),
+        search: state.search,
+      });
+      if (!action) return;
+      event.preventDefault();
+      switch (action.type) {
+        case "select":
+          setSelectedIndex(action.index);
+          break;
+        case "copy":
+          if (state.selectedClip) void actions.copyClip(state.selectedClip, action.keepOpen);
+          break;
+        case "clearSearch":
+          changeSearch("");
+          break;
+        case "hide":
+          void hideWindow().catch(() => {});
+          break;
+        case "nextFilter":
+          setFilter((current) => nextFilter(current));
+          setSelectedIndex(0);
+          break;
+      }
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [actions]);
+
+  // Keep the selected card in view.
+  useEffect(() => {
+    const card = listRef.current?.querySelector<HTMLElement>(`[data-idx="${selectedIndex}"]`);
+    card?.scrollIntoView?.({ block: "nearest" });
+  }, [selectedIndex]);
+
+  const cardHandlers = useMemo<ClipCardHandlers>(
+    () => ({
+      onCopy: (clip, keepOpen) => void actions.copyClip(clip, keepOpen),
+      onSnip: (clip, format) => void actions.copySnip(clip, format),
+      onEncrypt: (clip) => actions.vault.moveClipToVault(clip),
+      onPin: (clip) => void actions.togglePin(clip),
+      onDelete: (clip) => void actions.moveToTrash(clip),
+      onHover: (index) => setSelectedIndex(index),
+    }),
+    [actions],
+  );
+
+  const signedIn = Boolean(session);
+  const openSettings = actions.openSettings;
+
+  return (
+    <div class="app-shell">
+      <TitleBar
+        pro={session?.user?.plan_tier === "pro"}
+        collections={collections}
+        activeCollectionId={config.activeCollectionId}
+        onChooseCollection={chooseCollection}
+        paused={capturePaused}
+        onTogglePause={() => void actions.toggleCapturePause()}
+        signedIn={signedIn}
+        syncing={syncing}
+        onSync={() => void cloud.syncNow({ silent: false }).catch(() => {})}
+        theme={theme}
+        onToggleTheme={() => actions.updateConfig({ theme: theme === "dark" ? "light" : "dark" })}
+        onOpenDashboard={() => void openExternal(actions.dashboardUrl()).catch(() => {})}
+        inSettings={view === "settings"}
+        onToggleSettings={() => setView(view === "settings" ? "picker" : "settings")}
+        native={isNativeShell()}
+        onHide={() => void hideWindow().catch(() => {})}
+      />
+      {view === "picker" ? (
+        <>
+          <SearchSection
+            search={search}
+            onSearch={changeSearch}
+            inputRef={searchRef}
+            hotkeyLabel={platformInfo?.hotkeyLabel ?? "Ctrl+Shift+V"}
+            filter={filter}
+            onFilter={changeFilter}
+            counts={counts}
+          />
+          {pendingSecret ? (
+            <DetectionBar
+              pending={pendingSecret}
+              busy={vaultBusy}
+              onSave={() => actions.vault.savePendingSecret()}
+              onDismiss={actions.dropPendingSecret}
+            />
+          ) : null}
+          {!signedIn || sessionExpired ? <SignInBar expired={sessionExpired} onSignIn={openSettings} /> : null}
+          {filter === "secret" ? (
+            <VaultStatusBar unlocked={vaultUnlocked} onLock={() => actions.vault.lockVault(false)} />
+          ) : null}
+          {visible.length > 0 ? (
+            <div class="clip-list" ref={listRef} role="list" aria-label="Clips">
+              {visible.map((clip, index) => (
+                <ClipCard
+                  key={clip.id}
+                  clip={clip}
+                  index={index}
+                  selected={index === selectedIndex}
+                  copied={copiedClipId === clip.id}
+                  theme={theme}
+                  collections={collectionMap}
+                  handlers={cardHandlers}
+                />
+              ))}
+            </div>
+          ) : (
+            <EmptyState filter={filter} search={search} signedIn={signedIn} onSignIn={openSettings} />
+          )}
+          {selectedClip && offeredTransforms.length > 0 ? (
+            <TransformBar
+              transforms={offeredTransforms}
+              onApply={(transform) => void actions.copyTransformed(selectedClip, transform.id, transform.label)}
+            />
+          ) : null}
+        </>
+      ) : (
+        <SettingsView
+          config={config}
+          capturePaused={capturePaused}
+          platformInfo={platformInfo}
+          onBack={() => setView("picker")}
+          onUpdateConfig={actions.updateConfig}
+          onTogglePause={() => void actions.toggleCapturePause()}
+          onToast={actions.showToast}
+        />
+      )}
+      <Footer email={session?.user?.email ?? null} countdown={countdown} onSignIn={openSettings} />
+      <Toast text={toast} />
+    </div>
+  );
+}

@@ -1,0 +1,178 @@
+import type { CollectionRecord, ClipRecord } from "../sync/types";
+import type { SnipFormat } from "./clipActions";
+import { deriveClip } from "./clipDerived";
+import { clipTypeOf, collapseWhiteSpace, relativeTime, secretMask, snipTitle, sourceLabel } from "./clipView";
+import { defaultCollectionColor } from "./CollectionSelector";
+import { Icon } from "./icons";
+import type { ResolvedTheme } from "./theme";
+import { Tooltip } from "./Tooltip";
+
+export interface ClipCardHandlers {
+  onCopy(clip: ClipRecord, keepOpen: boolean): void;
+  onSnip(clip: ClipRecord, format: SnipFormat): void;
+  onEncrypt(clip: ClipRecord): void;
+  onPin(clip: ClipRecord): void;
+  onDelete(clip: ClipRecord): void;
+  onHover(index: number): void;
+}
+
+const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
+  { format: "html", label: "HTML+CSS" },
+  { format: "jsx", label: "React JSX" },
+  { format: "tailwind", label: "Tailwind" },
+];
+
+const encryptableTypes = new Set(["text", "code", "link"]);
+
+export function ClipCard({ clip, index, selected, copied, theme, collections, handlers }: {
+  clip: ClipRecord;
+  index: number;
+  selected: boolean;
+  copied: boolean;
+  theme: ResolvedTheme;
+  collections: ReadonlyMap<string, CollectionRecord>;
+  handlers: ClipCardHandlers;
+}) {
+  const type = clipTypeOf(clip);
+  const secret = Boolean(clip.is_secret);
+  const metadata = clip.metadata ?? {};
+  const { value, language } = deriveClip(clip);
+  const thumb = type === "image" || type === "component" ? metadata.thumbnailBase64 || metadata.imageBase64 : undefined;
+  const mono = type === "code" || value?.kind === "json";
+  const text = secret
+    ? `${clip.secret_label || "Encrypted Secret"} · ${secretMask}`
+    : type === "component"
+      ? snipTitle(clip.content)
+      : collapseWhiteSpace(clip.content ?? "");
+  const collection = clip.collection_id ? collections.get(clip.collection_id) : undefined;
+  const source = sourceLabel(clip.source_domain);
+  const dark = theme === "dark";
+  const stop = (event: Event) => event.stopPropagation();
+
+  let leading = null;
+  if (value?.kind === "color") leading = <span class="color-swatch" style={{ background: value.cssColor }} />;
+  else if (secret) leading = <Icon name="lock" size={13} class="amber" />;
+  else if (type === "component" && !thumb) leading = <Icon name="layout" size={13} class="primary" />;
+  else if (type === "code") leading = <Icon name="code" size={13} class="muted" />;
+  else if (type === "link") leading = <Icon name="link" size={13} class="muted" />;
+  else if (type === "image" && !thumb) leading = <Icon name="image" size={13} class="muted" />;
+
+  return (
+    <div
+      class={selected ? "clip-card selected" : "clip-card"}
+      data-idx={index}
+      role="listitem"
+      aria-current={selected ? "true" : undefined}
+      onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
+      onMouseMove={() => {
+        if (!selected) handlers.onHover(index);
+      }}
+    >
+      {thumb ? <img class="clip-thumb" src={thumb} alt="" draggable={false} /> : null}
+      <div class="clip-main">
+        <div class="clip-line">
+          {leading}
+          <div class={mono ? "clip-content mono" : "clip-content"}>{text}</div>
+        </div>
+        {type === "component" && !secret ? (
+          <div class="snip-actions">
+            <button type="button" class="snip-pill primary" onClick={(e) => { stop(e); handlers.onSnip(clip, "png"); }}>
+              <Icon name="image" size={11} />
+              Copy PNG
+            </button>
+            {snipPills.map((pill) => (
+              <button key={pill.format} type="button" class="snip-pill" onClick={(e) => { stop(e); handlers.onSnip(clip, pill.format); }}>
+                {pill.label}
+              </button>
+            ))}
+          </div>
+        ) : null}
+        <div class="clip-meta">
+          {secret ? <span class="badge pin">{clip.secret_label || "Secret"}</span> : null}
+          {secret && clip.encryption_version === "v2" ? <span class="badge e2ee">E2EE</span> : null}
+          {type === "component" && !secret ? <span class="badge primary">UI Snip</span> : null}
+          {language ? (
+            <span
+              class="badge lang"
+              style={{
+                background: dark ? language.bgDark : language.bgLight,
+                borderColor: dark ? language.borderDark : language.borderLight,
+                color: dark ? language.textDark : language.textLight,
+              }}
+            >
+              <span class="lang-dot" style={{ background: language.color }} />
+              {language.label}
+            </span>
+          ) : null}
+          {clip.is_pinned && !secret ? <span class="badge pin">Pinned</span> : null}
+          {clip.shortcut ? <span class="badge primary">{clip.shortcut}</span> : null}
+          {value && value.kind !== "color" ? <span class="badge value">{value.kind.toUpperCase()}</span> : null}
+          {collection ? (
+            <span class="badge collection">
+              <span class="lang-dot" style={{ background: collection.color || defaultCollectionColor }} />
+              {collection.name}
+            </span>
+          ) : null}
+          {source ? (
+            <span class="clip-source" title={source.text}>
+              {source.isApp ? <Icon name="terminal" size={10} /> : null}
+              <span class="clip-source-text">{source.text}</span>
+            </span>
+          ) : null}
+          <span class="clip-time">{relativeTime(clip.last_copied_at || clip.created_at)}</span>
+        </div>
+      </div>
+      <div class="row-actions">
+        <Tooltip label={secret ? "Unlock & decrypt secret" : "Copy clip"} side="top">
+          <button
+            type="button"
+            class="icon-btn"
+            aria-label={secret ? "Unlock & decrypt secret" : "Copy clip"}
+            onClick={(e) => { stop(e); handlers.onCopy(clip, e.shiftKey); }}
+          >
+            {copied ? (
+              <Icon name="check" size={14} class="success" />
+            ) : secret ? (
+              <Icon name="lockOpen" size={14} class="amber" />
+            ) : (
+              <Icon name="copy" size={14} />
+            )}
+          </button>
+        </Tooltip>
+        {!secret && encryptableTypes.has(type) ? (
+          <Tooltip label="Encrypt to Secret Vault (E2EE)" side="top">
+            <button
+              type="button"
+              class="icon-btn"
+              aria-label="Encrypt to Secret Vault (E2EE)"
+              onClick={(e) => { stop(e); handlers.onEncrypt(clip); }}
+            >
+              <Icon name="lock" size={14} class="amber" />
+            </button>
+          </Tooltip>
+        ) : null}
+        <Tooltip label={clip.is_pinned ? "Unpin clip" : "Pin clip"} side="top">
+          <button
+            type="button"
+            class={clip.is_pinned ? "icon-btn active" : "icon-btn"}
+            aria-label={clip.is_pinned ? "Unpin clip" : "Pin clip"}
+            aria-pressed={Boolean(clip.is_pinned)}
+            onClick={(e) => { stop(e); handlers.onPin(clip); }}
+          >
+            <Icon name="pin" size={14} />
+          </button>
+        </Tooltip>
+        <Tooltip label="Move to Trash" side="top">
+          <button
+            type="button"
+            class="icon-btn danger"
+            aria-label="Move to Trash"
+            onClick={(e) => { stop(e); handlers.onDelete(clip); }}
+          >
+            <Icon name="trash" size={14} />
+          </button>
+        </Tooltip>
+      </div>
+    </div>
+  );
+}
