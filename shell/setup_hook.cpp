@@ -1,11 +1,14 @@
 #include "shell/setup_hook.h"
 
+#include "shell/tray_setup.h"
+
 namespace quillane {
 
 std::optional<std::string> run_setup_hook(const SetupContext& context) {
   (void)context;
   // 1-3. The tray menu (its items, stored "pause" handle) and the tray icon.
   // 4. The global shortcut Ctrl+Shift+V.
+  if (auto error = install_tray_and_shortcut(context)) return error;
   // 5. The clipboard watcher.
   // 6. The GNOME bridge listener.
   return std::nullopt;

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "platform/core/app_handle.h"
+#include "platform/shortcut/global_shortcut.h"
+#include "platform/tray/tray.h"
 #include "shell/desktop_state.h"
 
 namespace quillane {
@@ -12,6 +14,9 @@ struct SetupContext {
   AppHandlePtr app;
   DesktopStatePtr state;
   SharedCells cells;
+  // The tray and global-shortcut facilities; the real ones when empty.
+  TrayFactoryPtr tray_factory;
+  GlobalShortcutsPtr global_shortcuts;
 };
 
 // Runs once on the UI thread when the event loop has started and the main
