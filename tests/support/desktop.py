@@ -17,6 +17,8 @@ import unittest
 BUILD_DIR = os.environ.get("QUILLANE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 SOURCE_DIR = os.environ.get("QUILLANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 PROGRAM = os.path.join(BUILD_DIR, "shell", "quillane-desktop")
+# ImageMagick's convert by its own name: a plain "convert" on PATH may be another program.
+CONVERT = shutil.which("convert-im6.q16") or "/usr/bin/convert"
 
 
 def wait_until(predicate, timeout=10.0, interval=0.05, message="condition"):

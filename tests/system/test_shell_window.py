@@ -19,7 +19,7 @@ def page_rendered(x, window, path):
     """True when the window shows the page: mostly the light background with
     some text on it, not an empty or black surface."""
     x.run(["import", "-window", str(window), path], timeout=20, check=True)
-    out = x.run(["convert", path, "-format", "%k", "info:"]).stdout.strip()
+    out = x.run([desktop.CONVERT, path, "-format", "%k", "info:"]).stdout.strip()
     return out.isdigit() and int(out) > 8
 
 
