@@ -1,0 +1,231 @@
+"""The picker on the real program, driven as a user would: copies made with
+xclip in a terminal-like window, Ctrl+Shift+V, a search, Enter, and the
+clipboard read back; the history kept in the webview's storage across a
+restart. The helpers below are also used by bench/picker."""
+
+import json
+import os
+import sqlite3
+import struct
+import subprocess
+import sys
+import time
+import zlib
+
+import desktop
+
+APP_ID = "app.quillane.desktop"
+CLIPS_KEY = "quillane_desktop_local_clips_v1"
+CONFIG_KEY = "quillane_desktop_config_v1"
+
+# A window whose class the program names "Terminal".
+SOURCE_WINDOW = r"""
+import sys, gi
+gi.require_version("Gtk", "3.0")
+from gi.repository import Gtk
+w = Gtk.Window(title=sys.argv[1])
+w.set_wmclass("gnome-terminal-server", "Gnome-terminal")
+w.set_default_size(300, 200)
+w.connect("destroy", Gtk.main_quit)
+w.show_all()
+Gtk.main()
+"""
+
+
+# --- the webview's local storage ------------------------------------------
+def storage_path(env):
+    return os.path.join(desktop.data_home(env), APP_ID, "localstorage", "quillane_localhost_0.localstorage")
+
+
+def read_storage(env):
+    """The page's stored keys and values; empty when nothing was written yet."""
+    path = storage_path(env)
+    if not os.path.exists(path):
+        return {}
+    connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=2)
+    try:
+        rows = connection.execute("SELECT key, value FROM ItemTable").fetchall()
+    except sqlite3.Error:
+        return {}
+    finally:
+        connection.close()
+    return {key: bytes(value).decode("utf-16-le") for key, value in rows}
+
+
+def stored_clips(env):
+    raw = read_storage(env).get(CLIPS_KEY)
+    return json.loads(raw) if raw else []
+
+
+def seed_storage(env, values):
+    """Writes keys the way the webview stores them, before the program starts."""
+    path = storage_path(env)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    connection = sqlite3.connect(path)
+    try:
+        connection.execute("CREATE TABLE IF NOT EXISTS ItemTable "
+                           "(key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL)")
+        for key, value in values.items():
+            text = value if isinstance(value, str) else json.dumps(value)
+            connection.execute("INSERT INTO ItemTable (key, value) VALUES (?, ?)", (key, text.encode("utf-16-le")))
+        connection.commit()
+    finally:
+        connection.close()
+
+
+# --- pictures --------------------------------------------------------------
+def png_bytes(width, height, pixel):
+    """An RGB PNG; `pixel(x, y)` gives an (r, g, b) tuple."""
+    rows = b"".join(b"\x00" + b"".join(bytes(pixel(x, y)) for x in range(width)) for y in range(height))
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def colour_count(x, window):
+    """How many distinct colours the window shows, sampled."""
+    shot = subprocess.run(["xwd", "-silent", "-id", str(window)], env=x.env, capture_output=True, timeout=10)
+    data = shot.stdout
+    if shot.returncode != 0 or len(data) < 100:
+        return 0
+    header_size = struct.unpack(">I", data[0:4])[0]
+    ncolors = struct.unpack(">I", data[76:80])[0]
+    pixels = data[header_size + ncolors * 12:]
+    return len(set(pixels[i:i + 4] for i in range(0, len(pixels), 4 * 31)))
+
+
+# --- the program -----------------------------------------------------------
+def start_program(testcase, x):
+    program = desktop.Program(testcase.processes, x.env)
+    window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                timeout=20, message="the main window")[0]
+    # The page has loaded once it shows more than a blank surface.
+    desktop.wait_until(lambda: colour_count(x, window) > 8, timeout=20, message="the page rendered")
+    return program, window
+
+
+def start_source_window(testcase, x, title="notes - Terminal"):
+    testcase.processes.start([sys.executable, "-c", SOURCE_WINDOW, title], env=x.env)
+    window = desktop.wait_until(lambda: x.find_windows(name=title, only_visible=True),
+                                timeout=15, message="the source window")[0]
+    return window
+
+
+def activate(x, window):
+    x.run(["xdotool", "windowactivate", "--sync", str(window)], timeout=10)
+    desktop.wait_until(lambda: x.active_window() == window, timeout=10, message="source window focused")
+
+
+class PickerJourney(desktop.DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.x = desktop.XServer(self.processes)
+
+    def copy(self, data, target=None):
+        self.x.copy_text(data, self.processes, target=target)
+
+    def wait_for_clip(self, count, message):
+        return desktop.wait_until(lambda: len(stored_clips(self.x.env)) >= count and stored_clips(self.x.env),
+                                  timeout=15, message=message)
+
+    def test_copy_find_copy_back_and_keep_history(self):
+        x = self.x
+        program, picker = start_program(self, x)
+        source = start_source_window(self, x)
+        activate(x, source)
+
+        note = "Release notes for the Tuesday meeting"
+        link = "https://example.org/docs/getting-started"
+        command = "npm install preact-render-to-string"
+        self.copy(note)
+        self.wait_for_clip(1, "the text clip")
+        self.copy(f"  {link}  ")
+        self.wait_for_clip(2, "the link clip")
+        self.copy(command)
+        self.wait_for_clip(3, "the code clip")
+        picture = png_bytes(24, 16, lambda px, py: (37, 99, 235) if (px + py) % 2 else (255, 255, 255))
+        self.copy(picture, target="image/png")
+        clips = self.wait_for_clip(4, "the image clip")
+
+        by_type = {clip["clip_type"]: clip for clip in clips}
+        self.assertEqual(sorted(by_type), ["code", "image", "link", "text"])
+        self.assertEqual(by_type["text"]["content"], note)
+        self.assertEqual(by_type["link"]["metadata"]["href"], link)
+        self.assertEqual(by_type["code"]["content"], command)
+        self.assertTrue(by_type["image"]["metadata"]["imageBase64"].startswith("data:image/png;base64,"))
+        self.assertEqual((by_type["image"]["metadata"]["width"], by_type["image"]["metadata"]["height"]), (24, 16))
+        for clip in clips:
+            self.assertEqual(clip["tags"], ["desktop"])
+            self.assertEqual(clip["source_domain"], "app:Terminal")
+            self.assertTrue(clip["id"].startswith("local_"))
+        self.assertEqual(clips[0]["clip_type"], "image", "the newest capture stands first")
+
+        # A copied secret is held back: the picker comes up with the
+        # detection bar and the key is stored nowhere.
+        secret = "AKIAQWERTYUIOPASDFGH"
+        self.copy(secret)
+        desktop.wait_until(lambda: x.is_viewable(picker) and x.active_window() == picker, timeout=10,
+                           message="the picker shown for the detected secret")
+        time.sleep(1.5)
+        self.assertEqual(len(stored_clips(x.env)), 4)
+        self.assertNotIn(secret, json.dumps(read_storage(x.env)))
+        x.key("Escape")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden by Escape")
+
+        # Ctrl+Shift+V from the terminal, a search, Enter.
+        activate(x, source)
+        x.key("ctrl+shift+v")
+        desktop.wait_until(lambda: x.is_viewable(picker) and x.active_window() == picker, timeout=10,
+                           message="the picker shown by the shortcut")
+        time.sleep(0.3)
+        x.run(["xdotool", "type", "--delay", "20", "preact-render"], check=True)
+        time.sleep(0.3)
+        x.key("Return")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the copy")
+        self.assertEqual(desktop.wait_until(lambda: x.clipboard_text() == command and command, timeout=5,
+                                            message="the chosen clip on the clipboard"), command)
+        # The program's own write is not captured again.
+        time.sleep(1.2)
+        self.assertEqual(len(stored_clips(x.env)), 4)
+
+        # A restart keeps the history and shows it.
+        self.processes.stop(program.proc)
+        program, picker = start_program(self, x)
+        self.assertEqual([clip["content"] for clip in stored_clips(x.env)], [clip["content"] for clip in clips])
+        path = os.path.join(self.tmp, "after-restart.png")
+        x.screenshot(path, picker)
+        self.assertGreater(colour_count(x, picker), 40, "cards with badges and a thumbnail")
+
+
+class PickerWithStoredHistory(desktop.DesktopTestCase):
+    """A history written by an earlier run is shown and usable at once."""
+
+    def test_stored_history_copies_back_with_the_keyboard(self):
+        x = desktop.XServer(self.processes)
+        now = int(time.time() * 1000)
+        clips = [
+            {"id": f"local_{now - i}_abcde", "user_id": "local", "content": text, "content_hash": f"{i:064x}",
+             "source_domain": "app:Terminal", "is_pinned": False, "is_secret": False, "use_count": 1,
+             "clip_type": "text", "collection_id": None, "tags": ["desktop"], "metadata": None,
+             "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
+            for i, text in enumerate(["first stored clip", "second stored clip", "third stored clip"])
+        ]
+        seed_storage(x.env, {CLIPS_KEY: clips, CONFIG_KEY: {"hideOnCopy": True}})
+        program, picker = start_program(self, x)
+        desktop.wait_until(lambda: x.active_window() == picker, message="the picker focused at start")
+        time.sleep(0.5)
+        x.key("Down")
+        x.key("Down")
+        x.key("Up")
+        x.key("Return")
+        desktop.wait_until(lambda: x.clipboard_text() == "second stored clip", timeout=5,
+                           message="the second clip on the clipboard")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the copy")
+        self.assertIsNone(program.proc.poll())
+
+
+if __name__ == "__main__":
+    desktop.main()
