@@ -118,10 +118,43 @@ unsigned char to_channel(float v) {
   return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
 }
 
+bool is_png(std::string_view bytes) { return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
+
+// PNG goes through libpng, which refuses truncated data and bad checksums
+// (the system loader returns a partly decoded image for a truncated file).
+std::optional<RgbaImage> decode_png(std::string_view bytes) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size())) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  if (png.width == 0 || png.height == 0 ||
+      static_cast<std::uint64_t>(png.width) * png.height > kMaxDecodedPixels) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  png.format = PNG_FORMAT_RGBA;
+  RgbaImage image;
+  image.width = png.width;
+  image.height = png.height;
+  try {
+    image.rgba.resize(static_cast<std::size_t>(png.width) * png.height * 4);
+  } catch (const std::exception&) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  const int ok = png_image_finish_read(&png, nullptr, image.rgba.data(), 0, nullptr);
+  png_image_free(&png);
+  if (!ok) return std::nullopt;
+  return image;
+}
+
 }  // namespace
 
 std::optional<RgbaImage> decode_image(std::string_view bytes) {
   if (bytes.empty()) return std::nullopt;
+  if (is_png(bytes)) return decode_png(bytes);
   GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
   SizeCheck check;
   g_signal_connect(loader, "size-prepared", G_CALLBACK(size_prepared_cb), &check);

@@ -81,7 +81,7 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
     const auto window = active_window();
     if (!window) return std::nullopt;
     const auto property = read_property(*window, XA_WM_CLASS, XA_STRING);
-    if (!property || property->format != 8) return std::nullopt;
+    if (!property || property->type != XA_STRING || property->format != 8) return std::nullopt;
     // WM_CLASS holds the instance name and the class name, each ended by NUL.
     const std::string& bytes = property->bytes;
     const auto first_end = bytes.find('\0');
@@ -95,12 +95,14 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
   std::optional<std::string> active_window_title() override {
     const auto window = active_window();
     if (!window) return std::nullopt;
-    if (auto net_name = read_property(*window, net_wm_name_, utf8_string_);
-        net_name && net_name->format == 8 && !net_name->bytes.empty()) {
+    const auto net_name = read_property(*window, net_wm_name_, utf8_string_);
+    if (!net_name) return std::nullopt;  // the window is gone
+    if (net_name->type == utf8_string_ && net_name->format == 8 && !net_name->bytes.empty()) {
       return utf8_lossy(net_name->bytes);
     }
     const auto name = read_property(*window, XA_WM_NAME, AnyPropertyType);
-    if (!name || name->format != 8) return std::string();
+    if (!name) return std::nullopt;
+    if (name->type == None || name->format != 8) return std::string();
     // STRING is Latin-1 by definition; other encodings are taken as UTF-8.
     if (name->type == XA_STRING) return latin1_to_utf8(name->bytes);
     return utf8_lossy(name->bytes);
@@ -109,15 +111,18 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
  private:
   std::optional<Window> active_window() {
     const auto property = read_property(DefaultRootWindow(display_), net_active_window_, XA_WINDOW);
-    if (!property || property->format != 32 || property->items < 1) return std::nullopt;
+    if (!property || property->type != XA_WINDOW || property->format != 32 || property->items < 1)
+      return std::nullopt;
     unsigned long id = 0;
     std::copy_n(property->bytes.data(), sizeof id, reinterpret_cast<char*>(&id));
     if (id == None) return std::nullopt;
     return static_cast<Window>(id);
   }
 
-  // The property, or nothing when it is absent, of another type than
-  // `type` (unless AnyPropertyType), or the request failed.
+  // The property as the server holds it: type None when the window has no
+  // such property, the actual type (and no data) when it is of another type
+  // than `type`. Nothing when the request failed, as for a window that no
+  // longer exists.
   std::optional<Property> read_property(Window window, Atom name, Atom type) {
     Atom actual_type = None;
     int actual_format = 0;
@@ -138,7 +143,6 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
       if (actual_format != 0) property.bytes.assign(reinterpret_cast<const char*>(data), items * unit);
       XFree(data);
     }
-    if (actual_type == None || (type != AnyPropertyType && actual_type != type)) return std::nullopt;
     return property;
   }
 
