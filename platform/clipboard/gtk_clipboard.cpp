@@ -1,0 +1,457 @@
+#include "platform/clipboard/gtk_clipboard.h"
+
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <utility>
+
+#include "platform/image/image_codec.h"
+#include "platform/text/unicode_text.h"
+
+namespace quillane {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// How much longer than the read's own limit a waiter on another thread waits
+// for the main loop to report the outcome (the loop may be busy).
+constexpr milliseconds kMainLoopGrace{1000};
+// Opening and setting: work on the main loop that does not wait for others.
+constexpr milliseconds kMainLoopTaskLimit{3000};
+
+constexpr const char* kTargetsType = "TARGETS";
+
+// Owner changes are counted process-wide, on the main loop, from the first
+// handle opened on.
+std::atomic<std::uint64_t> g_owner_changes{0};
+std::atomic<bool> g_owner_changes_reported{false};
+bool g_owner_change_connected = false;  // main loop only
+
+void on_owner_change_cb(GtkClipboard*, GdkEvent*, gpointer) { g_owner_changes.fetch_add(1); }
+
+bool on_ui_thread() { return g_main_context_is_owner(g_main_context_default()); }
+
+// One read of one type: filled in on the main loop, waited for by the caller.
+struct Transfer {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  ReadOutcome outcome = ReadOutcome::Failed;
+  std::string data;       // the bytes, or for TARGETS the type names one per line
+  std::string data_type;  // the type the owner gave the data
+  std::string error;
+
+  void finish(ReadOutcome o, std::string bytes, std::string type, std::string why) {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      if (done) return;
+      done = true;
+      outcome = o;
+      data = std::move(bytes);
+      data_type = std::move(type);
+      error = std::move(why);
+    }
+    cv.notify_all();
+  }
+  bool is_done() {
+    std::lock_guard<std::mutex> guard(mutex);
+    return done;
+  }
+};
+
+// The main-loop side of a transfer: the hidden window that receives the data
+// and the timer that abandons the read.
+struct TransferWindow {
+  GtkWidget* widget = nullptr;
+  guint timeout_id = 0;
+  gulong handler_id = 0;
+  bool ended = false;
+  std::size_t max_bytes = 0;
+  std::shared_ptr<Transfer> transfer;
+};
+
+gboolean destroy_transfer_window_cb(gpointer data) {
+  auto* window = static_cast<TransferWindow*>(data);
+  // Destroying the window also drops GTK's record of a retrieval still
+  // waiting for the owner.
+  gtk_widget_destroy(window->widget);
+  delete window;
+  return G_SOURCE_REMOVE;
+}
+
+void end_transfer(TransferWindow* window) {
+  if (window->ended) return;
+  window->ended = true;
+  if (window->timeout_id != 0) g_source_remove(window->timeout_id);
+  window->timeout_id = 0;
+  g_signal_handler_disconnect(window->widget, window->handler_id);
+  // Later, outside any GTK emission on the window.
+  g_idle_add(destroy_transfer_window_cb, window);
+}
+
+std::string atom_text(GdkAtom atom) {
+  if (atom == GDK_NONE) return {};
+  gchar* name = gdk_atom_name(atom);
+  std::string out = name ? name : "";
+  g_free(name);
+  return out;
+}
+
+void on_selection_received_cb(GtkWidget*, GtkSelectionData* data, guint, gpointer user_data) {
+  auto* window = static_cast<TransferWindow*>(user_data);
+  try {
+    if (window->ended) return;
+    gint length = gtk_selection_data_get_length(data);
+    if (length < 0) {
+      window->transfer->finish(ReadOutcome::Absent, {}, {}, "the clipboard does not offer this type");
+    } else if (static_cast<std::size_t>(length) > window->max_bytes) {
+      window->transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard data is too large");
+    } else if (atom_text(gtk_selection_data_get_target(data)) == kTargetsType) {
+      GdkAtom* atoms = nullptr;
+      gint count = 0;
+      if (!gtk_selection_data_get_targets(data, &atoms, &count)) {
+        window->transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard owner sent a malformed type list");
+      } else {
+        std::string names;
+        for (gint i = 0; i < count; ++i) {
+          std::string name = atom_text(atoms[i]);
+          if (name.empty() || name.find('\n') != std::string::npos) continue;
+          names += name;
+          names += '\n';
+        }
+        g_free(atoms);
+        window->transfer->finish(ReadOutcome::Ok, std::move(names), kTargetsType, {});
+      }
+    } else {
+      const guchar* bytes = gtk_selection_data_get_data(data);
+      std::string copy(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+      window->transfer->finish(ReadOutcome::Ok, std::move(copy), atom_text(gtk_selection_data_get_data_type(data)),
+                               {});
+    }
+  } catch (...) {
+    window->transfer->finish(ReadOutcome::Failed, {}, {}, "out of memory");
+  }
+  end_transfer(window);
+}
+
+gboolean on_transfer_timeout_cb(gpointer user_data) {
+  auto* window = static_cast<TransferWindow*>(user_data);
+  window->timeout_id = 0;
+  window->transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard owner did not answer in time");
+  end_transfer(window);
+  return G_SOURCE_REMOVE;
+}
+
+// Main loop only.
+void start_transfer(const std::shared_ptr<Transfer>& transfer, const std::string& type, milliseconds limit,
+                    std::size_t max_bytes) {
+  if (!gdk_display_get_default()) {
+    transfer->finish(ReadOutcome::Failed, {}, {}, "no display");
+    return;
+  }
+  auto* window = new TransferWindow;
+  window->widget = gtk_invisible_new();
+  window->max_bytes = max_bytes;
+  window->transfer = transfer;
+  window->handler_id =
+      g_signal_connect(window->widget, "selection-received", G_CALLBACK(on_selection_received_cb), window);
+  window->timeout_id = g_timeout_add(static_cast<guint>(limit.count()), on_transfer_timeout_cb, window);
+  // The owner may be this process, in which case the data arrives before the
+  // call returns.
+  gboolean sent = gtk_selection_convert(window->widget, GDK_SELECTION_CLIPBOARD, gdk_atom_intern(type.c_str(), FALSE),
+                                        GDK_CURRENT_TIME);
+  if (!sent && !window->ended) {
+    transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard request could not be sent");
+    end_transfer(window);
+  }
+}
+
+// A small completion flag for tasks handed to the main loop.
+struct Completion {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  void finish() {
+    {
+      std::lock_guard<std::mutex> guard(mutex);
+      done = true;
+    }
+    cv.notify_all();
+  }
+  bool wait(milliseconds limit) {
+    std::unique_lock<std::mutex> lock(mutex);
+    return cv.wait_for(lock, limit, [&] { return done; });
+  }
+};
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
+}
+
+enum class TextEncoding { Utf8, Latin1 };
+
+struct TextType {
+  std::string name;
+  TextEncoding encoding;
+};
+
+// The text types we read, best first.
+std::optional<TextType> best_text_type(const std::vector<std::string>& offered) {
+  auto find = [&](std::string_view wanted) -> const std::string* {
+    for (const auto& type : offered)
+      if (equals_ignoring_ascii_case(type, wanted)) return &type;
+    return nullptr;
+  };
+  if (find("UTF8_STRING")) return TextType{"UTF8_STRING", TextEncoding::Utf8};
+  if (auto* t = find("text/plain;charset=utf-8")) return TextType{*t, TextEncoding::Utf8};
+  if (find("STRING")) return TextType{"STRING", TextEncoding::Latin1};
+  if (find("text/plain")) return TextType{"text/plain", TextEncoding::Utf8};
+  return std::nullopt;
+}
+
+bool is_text_data_type(std::string_view type) {
+  return type == "UTF8_STRING" || type == "STRING" || type == "TEXT" || type == "COMPOUND_TEXT" ||
+         type.substr(0, 10) == "text/plain";
+}
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else {
+      out += static_cast<char>(0xC0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// The image types we decode, best first. Formats that run code-like content
+// (SVG) are not read.
+const char* const kImageTypes[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg", "image/gif",
+                                   "image/tiff", "image/webp", "image/x-icon", "image/vnd.microsoft.icon"};
+
+std::optional<std::string> best_image_type(const std::vector<std::string>& offered) {
+  for (const char* wanted : kImageTypes)
+    for (const auto& type : offered)
+      if (equals_ignoring_ascii_case(type, wanted)) return type;
+  return std::nullopt;
+}
+
+// The dispatch used when the caller gives none: the default main context,
+// with the closure owned by the source so nothing leaks if it never runs.
+void post_to_default_main_context(std::function<void()> task) {
+  auto* owned = new std::function<void()>(std::move(task));
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (...) {
+        }
+        return G_SOURCE_REMOVE;
+      },
+      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+class GtkClipboardHandle : public Clipboard {
+ public:
+  GtkClipboardHandle(MainLoopDispatch dispatch, GtkClipboardOptions options)
+      : dispatch_(dispatch ? std::move(dispatch) : MainLoopDispatch(post_to_default_main_context)),
+        options_(options) {}
+
+  ClipboardRead<std::vector<std::string>> offered_types() override {
+    auto read = transfer(kTargetsType);
+    if (!read.ok()) return {read.outcome, {}, read.error};
+    std::vector<std::string> types;
+    std::size_t start = 0;
+    while (start < read.value.size()) {
+      std::size_t end = read.value.find('\n', start);
+      if (end == std::string::npos) end = read.value.size();
+      if (end > start) types.push_back(read.value.substr(start, end - start));
+      start = end + 1;
+    }
+    return ClipboardRead<std::vector<std::string>>::success(std::move(types));
+  }
+
+  ClipboardRead<std::string> read_type(std::string_view type) override { return transfer(std::string(type)); }
+
+  ClipboardRead<std::string> read_text() override {
+    auto types = offered_types();
+    std::optional<TextType> type;
+    if (types.ok()) {
+      type = best_text_type(types.value);
+      if (!type) return ClipboardRead<std::string>::absent("the clipboard holds no text");
+    } else if (types.outcome == ReadOutcome::Failed) {
+      return {ReadOutcome::Failed, {}, types.error};
+    } else {
+      // An owner that lists no types may still give text.
+      type = TextType{"UTF8_STRING", TextEncoding::Utf8};
+    }
+    auto read = transfer(type->name);
+    if (!read.ok()) return read;
+    // Some owners answer every request with their one kind of data; only data
+    // that comes back typed as text is text.
+    if (!is_text_data_type(read.data_type)) return ClipboardRead<std::string>::absent("the clipboard holds no text");
+    std::string bytes = std::move(read.value);
+    while (!bytes.empty() && bytes.back() == '\0') bytes.pop_back();
+    if (read.data_type == "STRING" || (type->encoding == TextEncoding::Latin1 && read.data_type == type->name))
+      return ClipboardRead<std::string>::success(latin1_to_utf8(bytes));
+    return ClipboardRead<std::string>::success(utf8_lossy(bytes));
+  }
+
+  ClipboardRead<ClipboardImage> read_image() override {
+    auto types = offered_types();
+    if (!types.ok()) return {types.outcome, {}, types.error};
+    auto type = best_image_type(types.value);
+    if (!type) return ClipboardRead<ClipboardImage>::absent("the clipboard holds no image");
+    auto read = transfer(*type);
+    if (!read.ok()) return {read.outcome, {}, read.error};
+    auto decoded = decode_image(read.value);
+    if (!decoded) return ClipboardRead<ClipboardImage>::failed("the clipboard image could not be decoded");
+    return ClipboardRead<ClipboardImage>::success(
+        ClipboardImage{decoded->width, decoded->height, std::move(decoded->rgba)});
+  }
+
+  bool set_text(std::string_view text, std::string* error) override {
+    auto owned = std::make_shared<std::string>(text);
+    return on_main_loop([owned](std::string& why) {
+      if (!gdk_display_get_default()) {
+        why = "no display";
+        return false;
+      }
+      gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), owned->data(),
+                             static_cast<gint>(owned->size()));
+      return true;
+    }, error);
+  }
+
+  bool set_image(const ClipboardImage& image, std::string* error) override {
+    std::uint64_t stride = std::uint64_t{image.width} * 4;
+    if (image.width == 0 || image.height == 0 || image.width > G_MAXINT / 4 || image.height > G_MAXINT ||
+        stride * image.height != image.rgba.size()) {
+      if (error) *error = "the image size does not match its pixels";
+      return false;
+    }
+    auto owned = std::make_shared<ClipboardImage>(image);
+    return on_main_loop([owned](std::string& why) {
+      if (!gdk_display_get_default()) {
+        why = "no display";
+        return false;
+      }
+      GBytes* bytes = g_bytes_new(owned->rgba.data(), owned->rgba.size());
+      GdkPixbuf* pixbuf = gdk_pixbuf_new_from_bytes(bytes, GDK_COLORSPACE_RGB, TRUE, 8,
+                                                    static_cast<int>(owned->width), static_cast<int>(owned->height),
+                                                    static_cast<int>(owned->width) * 4);
+      g_bytes_unref(bytes);
+      if (!pixbuf) {
+        why = "the image could not be prepared";
+        return false;
+      }
+      gtk_clipboard_set_image(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), pixbuf);
+      g_object_unref(pixbuf);
+      return true;
+    }, error);
+  }
+
+  std::optional<std::uint64_t> owner_changes() override {
+    if (!g_owner_changes_reported.load()) return std::nullopt;
+    return g_owner_changes.load();
+  }
+
+  // Connects the owner-change count; run once on the main loop when opening.
+  static bool attach(std::string& why) {
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display) {
+      why = "no display";
+      return false;
+    }
+    if (!g_owner_change_connected) {
+      g_owner_change_connected = true;
+      g_signal_connect(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "owner-change", G_CALLBACK(on_owner_change_cb),
+                       nullptr);
+      g_owner_changes_reported.store(gdk_display_supports_selection_notification(display));
+    }
+    return true;
+  }
+
+  // Runs `task` on the main loop and waits for it; false with `error` set
+  // when it failed or the main loop did not run it in time.
+  bool on_main_loop(std::function<bool(std::string&)> task, std::string* error) {
+    struct Outcome {
+      Completion completion;
+      bool ok = false;
+      std::string why;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    auto body = [outcome, task = std::move(task)] {
+      try {
+        outcome->ok = task(outcome->why);
+      } catch (...) {
+        outcome->ok = false;
+        outcome->why = "out of memory";
+      }
+      outcome->completion.finish();
+    };
+    if (on_ui_thread()) {
+      body();
+    } else {
+      dispatch_(body);
+      if (!outcome->completion.wait(kMainLoopTaskLimit)) {
+        if (error) *error = "the main loop did not answer in time";
+        return false;
+      }
+    }
+    std::lock_guard<std::mutex> guard(outcome->completion.mutex);
+    if (!outcome->ok && error) *error = outcome->why.empty() ? "the clipboard could not be set" : outcome->why;
+    return outcome->ok;
+  }
+
+ private:
+  struct TransferResult {
+    ReadOutcome outcome;
+    std::string value;
+    std::string data_type;
+    std::string error;
+    bool ok() const { return outcome == ReadOutcome::Ok; }
+    operator ClipboardRead<std::string>() const { return {outcome, value, error}; }
+  };
+
+  TransferResult transfer(const std::string& type) {
+    auto transfer = std::make_shared<Transfer>();
+    milliseconds limit = options_.read_time_limit;
+    std::size_t max_bytes = options_.max_read_bytes;
+    if (on_ui_thread()) {
+      start_transfer(transfer, type, limit, max_bytes);
+      // The transfer's own timer guarantees an end.
+      while (!transfer->is_done()) g_main_context_iteration(nullptr, TRUE);
+    } else {
+      dispatch_([transfer, type, limit, max_bytes] { start_transfer(transfer, type, limit, max_bytes); });
+      std::unique_lock<std::mutex> lock(transfer->mutex);
+      if (!transfer->cv.wait_for(lock, limit + kMainLoopGrace, [&] { return transfer->done; }))
+        return {ReadOutcome::Failed, {}, {}, "the main loop did not answer in time"};
+    }
+    std::lock_guard<std::mutex> guard(transfer->mutex);
+    return {transfer->outcome, std::move(transfer->data), std::move(transfer->data_type), transfer->error};
+  }
+
+  MainLoopDispatch dispatch_;
+  GtkClipboardOptions options_;
+};
+
+}  // namespace
+
+ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options) {
+  auto handle = std::make_unique<GtkClipboardHandle>(std::move(dispatch), options);
+  if (!handle->on_main_loop([](std::string& why) { return GtkClipboardHandle::attach(why); }, error)) return nullptr;
+  return handle;
+}
+
+}  // namespace quillane

@@ -1,0 +1,40 @@
+#pragma once
+
+// The system clipboard through GTK 3 (the X11 CLIPBOARD selection, or the
+// Wayland data device when GTK runs on Wayland).
+//
+// GTK belongs to the UI thread, so every GTK call of a handle runs on the main
+// loop. A handle used from another thread hands each operation to the main
+// loop through `dispatch` and waits for the answer at most the time limit; a
+// handle used on the UI thread itself runs the operation there and iterates
+// the main loop until the answer arrives, also at most the time limit.
+//
+// Each read uses a hidden window of its own and is abandoned when the owner
+// has not answered by the time limit, so an owner that never answers delays
+// one read and never blocks later reads, the UI or other threads.
+//
+// Thread safety: as Clipboard; the main loop must be running (or be run by
+// the calling thread) for any operation to complete.
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+
+#include "platform/clipboard/clipboard.h"
+
+namespace quillane {
+
+// Runs a task on the UI thread later (AppHandle::dispatch). Empty: the GLib
+// default main context is used directly.
+using MainLoopDispatch = std::function<void(std::function<void()>)>;
+
+struct GtkClipboardOptions {
+  // The longest a read may take before it answers Failed.
+  std::chrono::milliseconds read_time_limit{1500};
+  // Data longer than this is dropped (the read answers Failed).
+  std::size_t max_read_bytes = 64u * 1024u * 1024u;
+};
+
+ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options = {});
+
+}  // namespace quillane
