@@ -58,3 +58,24 @@ export function runCases(cases: readonly LogicCase[]): CaseOutcome[] {
 export function fixed(name: string, actual: () => unknown, expected: unknown): LogicCase {
   return { name, actual, expected: () => expected };
 }
+
+/** A case whose actual side is asynchronous, such as a Web Cryptography call. */
+export interface AsyncLogicCase {
+  name: string;
+  actual: () => Promise<unknown>;
+  expected: unknown;
+}
+
+export async function runAsyncCases(cases: readonly AsyncLogicCase[]): Promise<CaseOutcome[]> {
+  const outcomes: CaseOutcome[] = [];
+  for (const c of cases) {
+    try {
+      const actual = await c.actual();
+      const ok = deepEqual(actual, c.expected);
+      outcomes.push({ name: c.name, ok, detail: ok ? "" : `got ${show(actual)}, want ${show(c.expected)}` });
+    } catch (error) {
+      outcomes.push({ name: c.name, ok: false, detail: `threw ${String(error)}` });
+    }
+  }
+  return outcomes;
+}

@@ -10,6 +10,7 @@ import {
   importVaultKey,
   unwrapVaultKey,
 } from "./vaultCrypto";
+import { vaultCases } from "./vaultCrypto.cases";
 
 // Node's own crypto module stands in for the product's other clients: it
 // writes wrapped keys and payloads our functions must open, and opens ours.
@@ -265,5 +266,11 @@ describe("hexadecimal text", () => {
   test("bytesToHex writes two lower-case digits per byte", () => {
     expect(bytesToHex(new Uint8Array([0, 1, 171, 255]))).toBe("0001abff");
     expect(bytesToHex(new Uint8Array([15, 16]).buffer)).toBe("0f10");
+  });
+});
+
+describe("fixed vectors shared with the webview run", () => {
+  test.each(vaultCases.map((c) => [c.name, c] as const))("%s", async (_name, c) => {
+    expect(await c.actual()).toEqual(c.expected);
   });
 });
