@@ -3,6 +3,7 @@
 #include "shell/capture_pause.h"
 #include "shell/platform_info.h"
 #include "shell/window_toggle.h"
+#include "signin/oauth_callback_listener.h"
 
 namespace quillane {
 
@@ -25,6 +26,12 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                   }});
   // Clipboard capture and writing: "capture_clipboard_now", "write_clipboard_text", "write_clipboard_image".
   // Browser sign-in: "start_desktop_oauth_listener".
+  dispatcher.add({"start_desktop_oauth_listener",
+                  {{"expectedState", ArgType::String}, {"allowedOrigin", ArgType::String}},
+                  [app](const Json& args) {
+                    return start_desktop_oauth_listener(app, args.at("expectedState").get<std::string>(),
+                                                        args.at("allowedOrigin").get<std::string>());
+                  }});
 }
 
 }  // namespace quillane

@@ -1,6 +1,7 @@
 #include "shell/setup_hook.h"
 
 #include "shell/tray_setup.h"
+#include "source/gnome_bridge_listener.h"
 
 namespace quillane {
 
@@ -11,6 +12,8 @@ std::optional<std::string> run_setup_hook(const SetupContext& context) {
   if (auto error = install_tray_and_shortcut(context)) return error;
   // 5. The clipboard watcher.
   // 6. The GNOME bridge listener.
+  spawn_gnome_bridge_listener(context.app, context.cells.capture_paused, context.cells.last_hash,
+                              context.cells.last_source);
   return std::nullopt;
 }
 
