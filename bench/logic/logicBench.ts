@@ -67,13 +67,22 @@ export function typicalClips(): Array<{ content: string; domain: string; isCode:
   return Array.from({ length: 250 }, (_v, i) => kinds[i % kinds.length]!);
 }
 
-function measure(name: string, aimMs: number | null, rounds: number, work: () => void): BenchFigure {
-  for (let i = 0; i < Math.min(20, rounds); i++) work();
-  const times: number[] = [];
-  for (let i = 0; i < rounds; i++) {
+// The webview coarsens performance.now() to whole milliseconds, so each
+// sample times a batch of calls long enough (about 20 ms) to be read exactly,
+// and reports the time per call.
+function measure(name: string, aimMs: number | null, samples: number, work: () => void): BenchFigure {
+  let batch = 1;
+  for (;;) {
     const start = performance.now();
-    work();
-    times.push(performance.now() - start);
+    for (let i = 0; i < batch; i++) work();
+    if (performance.now() - start >= 20 || batch >= 1 << 16) break;
+    batch *= 2;
+  }
+  const times: number[] = [];
+  for (let s = 0; s < samples; s++) {
+    const start = performance.now();
+    for (let i = 0; i < batch; i++) work();
+    times.push((performance.now() - start) / batch);
   }
   times.sort((a, b) => a - b);
   return {
@@ -86,26 +95,26 @@ function measure(name: string, aimMs: number | null, rounds: number, work: () =>
 
 let sink = 0;
 
-export function runLogicBench(rounds = 200): BenchFigure[] {
+export function runLogicBench(samples = 25): BenchFigure[] {
   const { clean, secrets } = screeningTexts();
   const clips = typicalClips();
   if (detectSensitiveContent(clean).isSensitive || !detectSensitiveContent(secrets).isSensitive) {
     throw new Error("benchmark texts are not what they claim to be");
   }
   const figures = [
-    measure("detectSensitiveContent, 10,000 chars, no secret", 2, rounds, () => {
+    measure("detectSensitiveContent, 10,000 chars, no secret", 2, samples, () => {
       sink += detectSensitiveContent(clean).isSensitive ? 1 : 0;
     }),
-    measure("detectSensitiveContent, 10,000 chars, 5 secrets", 2, rounds, () => {
+    measure("detectSensitiveContent, 10,000 chars, 5 secrets", 2, samples, () => {
       sink += detectSensitiveContent(secrets).isSensitive ? 1 : 0;
     }),
-    measure("guessCodeLanguage over 250 clips", null, rounds, () => {
+    measure("guessCodeLanguage over 250 clips", null, samples, () => {
       for (const clip of clips) sink += guessCodeLanguage(clip.content).length;
     }),
-    measure("recognizeValue over 250 clips", null, rounds, () => {
+    measure("recognizeValue over 250 clips", null, samples, () => {
       for (const clip of clips) sink += recognizeValue(clip.content, clip.domain) === null ? 0 : 1;
     }),
-    measure("badge pass over 250 clips (values + code badges)", 10, rounds, () => {
+    measure("badge pass over 250 clips (values + code badges)", 10, samples, () => {
       for (const clip of clips) {
         sink += recognizeValue(clip.content, clip.domain) === null ? 0 : 1;
         if (clip.isCode) sink += getCodeLanguageInfo(clip.content, undefined).id.length;
@@ -119,6 +128,6 @@ export function runLogicBench(rounds = 200): BenchFigure[] {
 export function formatFigures(figures: readonly BenchFigure[]): string[] {
   return figures.map((f) => {
     const aim = f.aimMs === null ? "" : `  aim < ${f.aimMs} ms (${((f.medianMs / f.aimMs) * 100).toFixed(0)}% of aim)`;
-    return `${f.name.padEnd(52)} median ${f.medianMs.toFixed(3).padStart(8)} ms  p95 ${f.p95Ms.toFixed(3).padStart(8)} ms${aim}`;
+    return `${f.name.padEnd(52)} per call median ${f.medianMs.toFixed(3).padStart(8)} ms  p95 of batches ${f.p95Ms.toFixed(3).padStart(8)} ms${aim}`;
   });
 }

@@ -56,7 +56,7 @@ async function runTables(): Promise<number> {
 async function runBench(): Promise<void> {
   const { runLogicBench, formatFigures } = await import("../../../bench/logic/logicBench");
   await report(`engine: ${navigator.userAgent}`);
-  for (const line of formatFigures(runLogicBench(200))) await report(`bench ${line}`);
+  for (const line of formatFigures(runLogicBench(25))) await report(`bench ${line}`);
 }
 
 async function main(): Promise<void> {
