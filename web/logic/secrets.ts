@@ -4,7 +4,9 @@
 import { buildSettings } from "./buildSettings";
 
 export type SecretCategory = "private_key" | "jwt" | "api_key" | "pii";
-export type SecretKind = "ssh_key" | "token" | "api_key" | "env" | "note" | "password";
+// The kinds under which the vault files a detected secret. The vault also knows
+// "password", which no detector produces.
+export type SecretKind = "ssh_key" | "token" | "api_key" | "env" | "note";
 export type SensitivityReason = "credit_card" | "ssn" | "private_key" | "jwt" | "api_token";
 
 export interface SecretDetector {
