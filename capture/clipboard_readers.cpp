@@ -1,0 +1,177 @@
+#include "capture/clipboard_readers.h"
+
+#include <chrono>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "capture/change_detection.h"
+#include "capture/password_manager_hint.h"
+#include "capture/png_rendition.h"
+#include "capture/session_type.h"
+#include "platform/clipboard/gtk_clipboard.h"
+#include "platform/text/unicode_text.h"
+#include "source/source_tags.h"
+
+namespace quillane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr const char* kWlPaste = "wl-paste";
+
+// The clipboard's owner is another program and may never answer: every run
+// has a time limit, and output beyond what any capture could use is dropped.
+ProgramOptions wl_paste_options(std::chrono::milliseconds limit, std::size_t max_bytes) {
+  ProgramOptions options;
+  options.time_limit = limit;
+  options.max_output_bytes = max_bytes;
+  return options;
+}
+const ProgramOptions kListTypesRun = wl_paste_options(2000ms, 1u << 20);
+const ProgramOptions kTextRun = wl_paste_options(3000ms, 16u << 20);
+const ProgramOptions kImageRun = wl_paste_options(5000ms, 64u << 20);
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+// Records the hash of content a password manager marked, read through
+// wl-paste: its text when text is offered, else its PNG bytes.
+void hold_back_marked_wl_paste_content(const OfferedKinds& kinds, LockedCell<std::string>& last_hash,
+                                       const ReaderServices& services) {
+  if (kinds.text) {
+    ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
+    if (!run.succeeded()) return;
+    std::string text = utf8_lossy(run.standard_output);
+    if (!trim_unicode_white_space(text).empty()) last_hash.store(normalized_text_hash(text));
+  } else if (kinds.png) {
+    ProgramRun run = services.run_program(kWlPaste, {"--type", "image/png"}, kImageRun);
+    if (run.succeeded() && !run.standard_output.empty()) last_hash.store(sha256_hex(run.standard_output));
+  }
+}
+
+bool wl_paste_marks_secret(const ReaderServices& services) {
+  ProgramRun run = services.run_program(kWlPaste, {"--type", std::string(kPasswordManagerHintType)}, kListTypesRun);
+  return run.succeeded() && is_secret_hint_value(run.standard_output);
+}
+
+}  // namespace
+
+OfferedKinds classify_offered_types(std::string_view listing) {
+  OfferedKinds kinds;
+  std::string decoded = utf8_lossy(listing);
+  std::string_view rest = decoded;
+  while (!rest.empty()) {
+    std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    // Text types are taken as listed; the image and hint types once trimmed.
+    if (starts_with(line, "text/plain") || line == "STRING" || line == "UTF8_STRING") kinds.text = true;
+    std::string_view trimmed = trim_unicode_white_space(line);
+    if (trimmed == "image/png") kinds.png = true;
+    if (is_password_manager_hint_type(trimmed)) kinds.password_manager_hint = true;
+  }
+  return kinds;
+}
+
+ReaderServices real_reader_services(const AppHandlePtr& app) {
+  ReaderServices services;
+  services.run_program = [](const std::string& name, const std::vector<std::string>& arguments,
+                            const ProgramOptions& options) { return run_program(name, arguments, options); };
+  services.is_wayland_session = capture_session_is_wayland;
+  services.open_probe = [] { return open_x11_active_window_probe(); };
+  std::weak_ptr<AppHandle> weak_app = app;
+  services.open_clipboard = [weak_app](std::string* error) -> ClipboardPtr {
+    return open_gtk_clipboard(
+        [weak_app](std::function<void()> task) {
+          if (auto app = weak_app.lock()) app->dispatch(std::move(task));
+        },
+        error);
+  };
+  return services;
+}
+
+bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
+                          LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services) {
+  try {
+    if (!services.is_wayland_session()) return false;
+    ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
+    if (!listing.succeeded()) return false;
+    OfferedKinds kinds = classify_offered_types(listing.standard_output);
+
+    if (kinds.password_manager_hint && wl_paste_marks_secret(services)) {
+      hold_back_marked_wl_paste_content(kinds, last_hash, services);
+      return false;
+    }
+    if (!kinds.text && !kinds.png) return false;
+
+    // The tag is taken after the listing and before the content, whichever
+    // kind is read.
+    auto probe = services.open_probe();
+    std::string tag = probe ? resolve_source_tag(*probe, last_source) : std::string(kDesktopSourceTag);
+
+    if (kinds.text) {
+      ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
+      if (!run.succeeded()) return false;
+      return emit_text_if_new(events, last_hash, utf8_lossy(run.standard_output), tag);
+    }
+    ProgramRun run = services.run_program(kWlPaste, {"--type", "image/png"}, kImageRun);
+    if (!run.succeeded()) return false;
+    return emit_png_bytes_if_new(events, last_hash, run.standard_output, tag);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool capture_via_wl_paste(AppHandlePtr app, SharedText last_hash, SharedOptionalText last_source) {
+  if (!app || !last_hash || !last_source) return false;
+  return capture_via_wl_paste(*app, *last_hash, *last_source, real_reader_services(app));
+}
+
+bool capture_clipboard_now(DesktopState& state, EventSink& events, const ReaderServices& services) {
+  try {
+    if (state.capture_paused->load()) return false;
+    if (services.is_wayland_session() && capture_via_wl_paste(events, *state.last_hash, *state.last_source, services))
+      return true;
+
+    std::string error;
+    ClipboardPtr clipboard = services.open_clipboard(&error);
+    if (!clipboard) return false;
+    if (clipboard_content_marked_secret(*clipboard)) {
+      hold_back_marked_clipboard_content(*clipboard, *state.last_hash);
+      return false;
+    }
+
+    // Resolved once, before reading.
+    auto probe = services.open_probe();
+    std::string tag = probe ? resolve_source_tag(*probe, *state.last_source) : std::string(kDesktopSourceTag);
+
+    auto text = clipboard->read_text();
+    if (text.ok() && emit_text_if_new(events, *state.last_hash, text.value, tag)) return true;
+
+    auto image = clipboard->read_image();
+    if (!image.ok() || image.value.rgba.empty()) return false;
+    auto png = png_rendition(image.value.width, image.value.height, image.value.rgba);
+    if (!png) return false;
+    return emit_png_bytes_if_new(events, *state.last_hash, *png, tag);
+  } catch (...) {
+    return false;
+  }
+}
+
+CommandResult capture_clipboard_now(DesktopState& state, AppHandlePtr app) {
+  if (!app) return CommandResult::success(false);
+  return CommandResult::success(capture_clipboard_now(state, *app, real_reader_services(app)));
+}
+
+void start_focus_triggered_capture(AppHandlePtr app, SharedText last_hash, SharedOptionalText last_source) {
+  try {
+    std::thread([app = std::move(app), last_hash = std::move(last_hash), last_source = std::move(last_source)] {
+      capture_via_wl_paste(app, last_hash, last_source);
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread this time; the next focus change tries again.
+  }
+}
+
+}  // namespace quillane

@@ -1,0 +1,75 @@
+#pragma once
+
+// One-off reads of the clipboard: the Wayland reader through wl-paste (used
+// when the window gains the focus on Wayland, and first by the on-demand
+// capture), and the on-demand capture "capture_clipboard_now". Both end in
+// the change detection, so neither announces content another path already
+// announced. No path fails outward: anything unreadable gives false.
+//
+// Thread safety: capture_via_wl_paste on any thread (it opens its own
+// active-window probe); capture_clipboard_now on the UI thread, where the
+// command bridge runs it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clipboard/clipboard.h"
+#include "platform/core/app_handle.h"
+#include "platform/core/command_result.h"
+#include "platform/core/locked_cell.h"
+#include "platform/process/outside_program.h"
+#include "platform/x11/active_window.h"
+#include "shell/desktop_state.h"
+
+namespace quillane {
+
+// What wl-paste's type listing says the clipboard offers.
+struct OfferedKinds {
+  bool text = false;  // a line starting with "text/plain", or "STRING" or "UTF8_STRING"
+  bool png = false;   // a line that is "image/png" once trimmed
+  bool password_manager_hint = false;  // a line that is "x-kde-passwordManagerHint" once trimmed
+};
+
+// `listing` is wl-paste's output: decoded as UTF-8 with replacement, split
+// at LF with a CR ending a line dropped.
+OfferedKinds classify_offered_types(std::string_view listing);
+
+using ProgramRunner =
+    std::function<ProgramRun(const std::string& name, const std::vector<std::string>& arguments,
+                             const ProgramOptions& options)>;
+
+// What the readers need from the platform; tests pass fakes.
+struct ReaderServices {
+  ProgramRunner run_program;
+  std::function<bool()> is_wayland_session;
+  std::function<std::unique_ptr<ActiveWindowProbe>()> open_probe;
+  ClipboardOpener open_clipboard;
+};
+
+// The real services: outside programs from PATH, the session type from the
+// environment, the X11 probe and the GTK clipboard.
+ReaderServices real_reader_services(const AppHandlePtr& app);
+
+// Reads the clipboard through wl-paste and announces new content; true when
+// it emitted. Not a Wayland session, wl-paste missing or failing, nothing of
+// a known kind offered, or content already recorded: false. Text wins over an
+// image even when the text is not new. Content marked by a password manager
+// is recorded and not announced.
+bool capture_via_wl_paste(AppHandlePtr app, SharedText last_hash, SharedOptionalText last_source);
+bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
+                          LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services);
+
+// The command "capture_clipboard_now": not while paused; the Wayland reader
+// first on Wayland, then one read through the clipboard library. Gives the
+// JSON boolean: true when an event was emitted.
+CommandResult capture_clipboard_now(DesktopState& state, AppHandlePtr app);
+bool capture_clipboard_now(DesktopState& state, EventSink& events, const ReaderServices& services);
+
+// Starts a detached focus-triggered Wayland read; the result is not used. A
+// thread the system refuses is skipped (the next focus tries again).
+void start_focus_triggered_capture(AppHandlePtr app, SharedText last_hash, SharedOptionalText last_source);
+
+}  // namespace quillane

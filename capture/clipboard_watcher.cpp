@@ -1,0 +1,201 @@
+#include "capture/clipboard_watcher.h"
+
+#include <thread>
+#include <utility>
+
+#include "capture/change_detection.h"
+#include "capture/password_manager_hint.h"
+#include "capture/png_rendition.h"
+#include "platform/clipboard/gtk_clipboard.h"
+#include "platform/core/threads.h"
+#include "platform/text/unicode_text.h"
+#include "source/source_tags.h"
+
+namespace quillane {
+
+WatcherServices real_watcher_services(const AppHandlePtr& app) {
+  WatcherServices services;
+  std::weak_ptr<AppHandle> weak_app = app;
+  services.open_clipboard = [weak_app](std::string* error) -> ClipboardPtr {
+    return open_gtk_clipboard(
+        [weak_app](std::function<void()> task) {
+          if (auto app = weak_app.lock()) app->dispatch(std::move(task));
+        },
+        error);
+  };
+  services.open_probe = [] { return open_x11_active_window_probe(); };
+  services.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  return services;
+}
+
+void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
+                             SharedOptionalText last_source) {
+  WatcherServices services = real_watcher_services(app);
+  WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source)};
+  spawn_detached([app = std::move(app), cells = std::move(cells), services = std::move(services)]() mutable {
+    ClipboardWatcher watcher(std::move(app), std::move(cells), std::move(services));
+    watcher.run();
+  });
+}
+
+ClipboardWatcher::ClipboardWatcher(std::shared_ptr<EventSink> events, WatcherCells cells, WatcherServices services)
+    : events_(std::move(events)), cells_(std::move(cells)), services_(std::move(services)) {}
+
+void ClipboardWatcher::run() {
+  if (!open()) return;
+  prime();
+  for (;;) {
+    services_.sleep(kWatcherCycleInterval);
+    run_cycle();
+  }
+}
+
+bool ClipboardWatcher::open() {
+  try {
+    std::string error;
+    clipboard_ = services_.open_clipboard(&error);
+    if (!clipboard_) {
+      services_.sleep(kWatcherOpenRetryDelay);
+      clipboard_ = services_.open_clipboard(&error);
+    }
+    if (!clipboard_) return false;
+    probe_ = services_.open_probe();
+    return probe_ != nullptr;
+  } catch (...) {
+    return false;
+  }
+}
+
+void ClipboardWatcher::prime() {
+  try {
+    // Text already on the clipboard at start is not announced; an image is
+    // (by the first cycle).
+    auto read = clipboard_->read_text();
+    if (read.ok() && !trim_unicode_white_space(read.value).empty())
+      cells_.last_hash->store(normalized_text_hash(read.value));
+  } catch (...) {
+  }
+}
+
+void ClipboardWatcher::run_cycle() {
+  try {
+    cycle();
+  } catch (...) {
+    // Nothing that goes wrong in one cycle stops the watcher.
+  }
+}
+
+void ClipboardWatcher::cycle() {
+  if (cells_.capture_paused->load()) return;
+
+  // Keep the last known source fresh for the fallback of later tags.
+  if (auto tag = detect_active_app_source(*probe_)) cells_.last_source->store(*tag);
+
+  // What was read under an earlier owner says nothing about this one.
+  std::optional<std::uint64_t> owner_changes = clipboard_->owner_changes();
+  if (!owner_changes || reads_.owner_changes != owner_changes) {
+    reads_ = OwnerReads{};
+    reads_.owner_changes = owner_changes;
+  }
+
+  if (content_marked_secret()) {
+    // Recorded (as the reads below would), never announced.
+    if (auto marked_text = text(); marked_text && !trim_unicode_white_space(*marked_text).empty()) {
+      cells_.last_hash->store(normalized_text_hash(*marked_text));
+    } else if (auto rendition = image_rendition()) {
+      cells_.last_hash->store(rendition->hash);
+    }
+    return;
+  }
+
+  if (auto current_text = text()) {
+    if (is_active_window_quillane_dashboard(*probe_)) {
+      // Copies in the product's own dashboard are recorded, never announced.
+      if (!trim_unicode_white_space(*current_text).empty())
+        cells_.last_hash->store(normalized_text_hash(*current_text));
+      return;
+    }
+    std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
+    if (emit_text_if_new(*events_, *cells_.last_hash, *current_text, tag)) return;
+  }
+
+  auto rendition = image_rendition();
+  if (!rendition) return;
+  if (is_active_window_quillane_dashboard(*probe_)) {
+    // The hash the emission path would compute, so the image is not
+    // announced later either.
+    cells_.last_hash->store(rendition->hash);
+    return;
+  }
+  std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
+  // Already recorded: the offer below would find the same hash and give false.
+  if (auto recorded = cells_.last_hash->load(); recorded && *recorded == rendition->hash) return;
+  emit_png_bytes_if_new(*events_, *cells_.last_hash, rendition->png, tag);
+}
+
+bool ClipboardWatcher::content_marked_secret() {
+  if (!reads_.marked_secret) {
+    auto types = clipboard_->offered_types();
+    if (types.outcome == ReadOutcome::Failed) return false;
+    bool marked = false;
+    bool answered = true;
+    for (const auto& type : types.value) {
+      if (!is_password_manager_hint_type(type)) continue;
+      auto hint = clipboard_->read_type(type);
+      answered = hint.outcome != ReadOutcome::Failed;
+      marked = hint.ok() && is_secret_hint_value(hint.value);
+      break;
+    }
+    if (!answered) return false;
+    if (!reads_.owner_changes) return marked;
+    reads_.marked_secret = marked;
+  }
+  return *reads_.marked_secret;
+}
+
+std::optional<std::string> ClipboardWatcher::text() {
+  if (!reads_.text) {
+    auto read = clipboard_->read_text();
+    std::optional<std::string> value;
+    if (read.ok()) value = std::move(read.value);
+    // A failed read is tried again next cycle; a definite answer is kept.
+    if (read.outcome == ReadOutcome::Failed || !reads_.owner_changes) return value;
+    reads_.text = std::move(value);
+  }
+  return *reads_.text;
+}
+
+std::optional<ClipboardWatcher::Rendition> ClipboardWatcher::image_rendition() {
+  if (!reads_.image) {
+    auto read = clipboard_->read_image();
+    std::optional<Rendition> value;
+    if (read.ok() && !read.value.rgba.empty()) value = render(read.value);
+    if (read.outcome == ReadOutcome::Failed || !reads_.owner_changes) return value;
+    reads_.image = std::move(value);
+  }
+  return *reads_.image;
+}
+
+std::optional<ClipboardWatcher::Rendition> ClipboardWatcher::render(const ClipboardImage& image) {
+  // Unchanged pixels give the same rendition; a byte compare is much cheaper
+  // than scaling and encoding again. Only needed where owner changes are not
+  // reported, so the copy is kept only then.
+  bool keep_pixels = !reads_.owner_changes;
+  if (keep_pixels && last_image_ && last_rendition_ && last_image_->width == image.width &&
+      last_image_->height == image.height && last_image_->rgba == image.rgba)
+    return last_rendition_;
+  auto png = png_rendition(image.width, image.height, image.rgba);
+  if (!png) return std::nullopt;
+  Rendition rendition{std::move(*png), {}};
+  rendition.hash = sha256_hex(rendition.png);
+  if (keep_pixels) {
+    last_image_ = image;
+    last_rendition_ = rendition;
+  } else {
+    last_image_.reset();
+    last_rendition_.reset();
+  }
+  return rendition;
+}
+
+}  // namespace quillane

@@ -1,0 +1,108 @@
+#pragma once
+
+// The clipboard watcher: one background thread that polls the clipboard every
+// 450 ms and announces every new text or image through the change detection.
+//
+// The thread opens one clipboard handle for its life (one retry after 2 s,
+// then it ends quietly), primes the last hash with the text already on the
+// clipboard so that it is not announced, and then runs one cycle after each
+// sleep. While capture is paused it only sleeps.
+//
+// Reads are the expensive part of a cycle (a large image costs tens of
+// milliseconds to fetch, decode and re-encode), so the watcher keeps what it
+// read while the clipboard's owner stays the same, and the rendition of the
+// last image while its pixels stay the same; the cycle's decisions are taken
+// afresh every time from those results, so what is emitted, and when, is
+// what a fresh read would give.
+//
+// Thread safety: spawn_clipboard_watcher on any thread; a ClipboardWatcher
+// belongs to the thread that runs it.
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/clipboard/clipboard.h"
+#include "platform/core/app_handle.h"
+#include "platform/core/locked_cell.h"
+#include "platform/x11/active_window.h"
+
+namespace quillane {
+
+inline constexpr std::chrono::milliseconds kWatcherCycleInterval{450};
+inline constexpr std::chrono::milliseconds kWatcherOpenRetryDelay{2000};
+
+// Starts the watcher thread and returns at once; the thread is never joined.
+// A thread the system refuses to create stops the start with "failed to spawn
+// thread".
+void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
+                             SharedOptionalText last_source);
+
+struct WatcherCells {
+  SharedFlag capture_paused;
+  SharedText last_hash;
+  SharedOptionalText last_source;
+};
+
+// What the watcher needs from the platform; tests pass fakes.
+struct WatcherServices {
+  ClipboardOpener open_clipboard;
+  std::function<std::unique_ptr<ActiveWindowProbe>()> open_probe;
+  std::function<void(std::chrono::milliseconds)> sleep;
+};
+
+// The real services: the GTK clipboard reached through the application's
+// main loop, the X11 active-window probe and a real sleep.
+WatcherServices real_watcher_services(const AppHandlePtr& app);
+
+class ClipboardWatcher {
+ public:
+  ClipboardWatcher(std::shared_ptr<EventSink> events, WatcherCells cells, WatcherServices services);
+
+  // Opening, priming and then cycles forever; returns only when the clipboard
+  // could not be opened twice in a row.
+  void run();
+
+  // Opens the handle, with one retry after 2 s. False when both failed.
+  bool open();
+  // Records the hash of the text on the clipboard without emitting.
+  void prime();
+  // One cycle after the sleep: pause test, source tracking, the reads and the
+  // emission. Never throws.
+  void run_cycle();
+
+ private:
+  struct Rendition {
+    std::string png;
+    std::string hash;
+  };
+  // What was read from the clipboard while its owner stayed the same.
+  struct OwnerReads {
+    std::optional<std::uint64_t> owner_changes;
+    std::optional<bool> marked_secret;
+    std::optional<std::optional<std::string>> text;
+    std::optional<std::optional<Rendition>> image;
+  };
+
+  void cycle();
+  bool content_marked_secret();
+  std::optional<std::string> text();
+  std::optional<Rendition> image_rendition();
+  std::optional<Rendition> render(const ClipboardImage& image);
+
+  std::shared_ptr<EventSink> events_;
+  WatcherCells cells_;
+  WatcherServices services_;
+  ClipboardPtr clipboard_;
+  std::unique_ptr<ActiveWindowProbe> probe_;
+  OwnerReads reads_;
+  // The last image read and its rendition, to skip scaling and encoding of
+  // unchanged pixels.
+  std::optional<ClipboardImage> last_image_;
+  std::optional<Rendition> last_rendition_;
+};
+
+}  // namespace quillane

@@ -1,0 +1,208 @@
+#include "capture/clipboard_readers.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "capture/change_detection.h"
+#include "platform/clipboard/testing/fake_clipboard.h"
+#include "platform/core/testing/fake_app_handle.h"
+#include "platform/image/image_codec.h"
+#include "platform/x11/testing/fake_active_window_probe.h"
+
+namespace quillane {
+namespace {
+
+using testing::FakeAppHandle;
+using testing::FakeClipboardContent;
+
+TEST(OfferedTypes, TextIsMatchedAsListedAndImagesAndHintsOnceTrimmed) {
+  struct Case {
+    std::string listing;
+    bool text, png, hint;
+  };
+  const Case cases[] = {
+      {"text/plain;charset=utf-8\nimage/png\n", true, true, false},
+      {"text/plain\r\n", true, false, false},
+      {"UTF8_STRING\n", true, false, false},
+      {"STRING", true, false, false},
+      {" text/plain\n", false, false, false},  // a leading space: not text
+      {" image/png\n", false, true, false},   // a leading space: still PNG
+      {"image/png \r\n", false, true, false},
+      {"TEXT\nCOMPOUND_TEXT\nimage/jpeg\n", false, false, false},
+      {"text/html\nx-kde-passwordManagerHint\ntext/plain\n", true, false, true},
+      {"\xFF\xFEimage/png\nUTF8_STRING", true, false, false},
+      {"", false, false, false},
+  };
+  for (const auto& c : cases) {
+    OfferedKinds kinds = classify_offered_types(c.listing);
+    EXPECT_EQ(kinds.text, c.text) << c.listing;
+    EXPECT_EQ(kinds.png, c.png) << c.listing;
+    EXPECT_EQ(kinds.password_manager_hint, c.hint) << c.listing;
+  }
+}
+
+std::string small_png() {
+  RgbaImage image{3, 2, std::string(24, '\x7f')};
+  return *encode_png(image);
+}
+
+// wl-paste answered from a table; every run is recorded.
+struct FakeWlPaste {
+  std::map<std::vector<std::string>, ProgramRun> answers;
+  std::vector<std::vector<std::string>> runs;
+  bool installed = true;
+
+  void offer(std::string listing) { answers[{"--list-types"}] = ok(std::move(listing)); }
+  void give(std::vector<std::string> arguments, std::string output) { answers[arguments] = ok(std::move(output)); }
+  static ProgramRun ok(std::string output) {
+    ProgramRun run;
+    run.started = true;
+    run.exit_status = 0;
+    run.standard_output = std::move(output);
+    return run;
+  }
+  ProgramRun operator()(const std::string& name, const std::vector<std::string>& arguments, const ProgramOptions&) {
+    EXPECT_EQ(name, "wl-paste");
+    runs.push_back(arguments);
+    if (!installed) return {};
+    auto it = answers.find(arguments);
+    if (it == answers.end()) {
+      ProgramRun failed;
+      failed.started = true;
+      failed.exit_status = 1;
+      return failed;
+    }
+    return it->second;
+  }
+};
+
+struct ReaderFixture {
+  FakeAppHandle app;
+  std::shared_ptr<FakeWlPaste> wl_paste = std::make_shared<FakeWlPaste>();
+  std::shared_ptr<FakeClipboardContent> clipboard = std::make_shared<FakeClipboardContent>();
+  DesktopStatePtr state = make_desktop_state(SharedCells{});
+  bool wayland = true;
+  ReaderServices services() {
+    ReaderServices s;
+    s.run_program = [w = wl_paste](const std::string& n, const std::vector<std::string>& a, const ProgramOptions& o) {
+      return (*w)(n, a, o);
+    };
+    s.is_wayland_session = [this] { return wayland; };
+    s.open_probe = [] { return std::make_unique<testing::FakeActiveWindowProbe>("firefox", "A page"); };
+    s.open_clipboard = testing::fake_clipboard_opener(clipboard);
+    return s;
+  }
+  bool wl_paste_capture() { return capture_via_wl_paste(app, *state->last_hash, *state->last_source, services()); }
+  bool capture_now() { return capture_clipboard_now(*state, app, services()); }
+  std::vector<testing::RecordedEvent> events() { return app.events_named(kClipboardChangedEvent); }
+};
+
+TEST(WlPasteReader, TextWinsOverAnImageEvenWhenTheTextIsAlreadyRecorded) {
+  ReaderFixture f;
+  f.wl_paste->offer("text/plain;charset=utf-8\nimage/png\n");
+  f.wl_paste->give({"--no-newline"}, "some words");
+  f.wl_paste->give({"--type", "image/png"}, small_png());
+  EXPECT_TRUE(f.wl_paste_capture());
+  EXPECT_FALSE(f.wl_paste_capture());
+  ASSERT_EQ(f.events().size(), 1u);
+  EXPECT_EQ(f.events()[0].payload["content"], "some words");
+  for (const auto& run : f.wl_paste->runs) EXPECT_NE(run, (std::vector<std::string>{"--type", "image/png"}));
+}
+
+TEST(WlPasteReader, AnOfferedPngIsReadAsBytesAndEmitted) {
+  ReaderFixture f;
+  f.wl_paste->offer(" image/png\ntext/html\n");
+  std::string png = small_png();
+  f.wl_paste->give({"--type", "image/png"}, png);
+  EXPECT_TRUE(f.wl_paste_capture());
+  ASSERT_EQ(f.events().size(), 1u);
+  EXPECT_EQ(f.events()[0].payload["kind"], "image");
+  EXPECT_EQ(f.events()[0].payload["contentHash"], sha256_hex(png));
+  EXPECT_EQ(f.events()[0].payload["sourceDomain"], "app:Firefox");
+}
+
+TEST(WlPasteReader, GivesFalseWhenItCannotOrNeedNotRead) {
+  {
+    ReaderFixture f;
+    f.wayland = false;
+    EXPECT_FALSE(f.wl_paste_capture());
+    EXPECT_TRUE(f.wl_paste->runs.empty());  // wl-paste is never started outside Wayland
+  }
+  {
+    ReaderFixture f;
+    f.wl_paste->installed = false;
+    EXPECT_FALSE(f.wl_paste_capture());
+  }
+  {
+    ReaderFixture f;
+    f.wl_paste->offer("image/jpeg\nTEXT\n");
+    EXPECT_FALSE(f.wl_paste_capture());
+    EXPECT_EQ(f.wl_paste->runs.size(), 1u);
+  }
+  {
+    ReaderFixture f;
+    f.wl_paste->offer("text/plain\n");  // the text read fails
+    EXPECT_FALSE(f.wl_paste_capture());
+  }
+  {
+    ReaderFixture f;
+    f.wl_paste->offer("image/png\n");
+    f.wl_paste->give({"--type", "image/png"}, "not an image");
+    EXPECT_FALSE(f.wl_paste_capture());
+    EXPECT_EQ(f.state->last_hash->load().value(), sha256_hex("not an image"));
+  }
+}
+
+TEST(WlPasteReader, ContentMarkedByAPasswordManagerIsRecordedAndNotEmitted) {
+  ReaderFixture f;
+  f.wl_paste->offer("text/plain;charset=utf-8\nx-kde-passwordManagerHint\n");
+  f.wl_paste->give({"--type", "x-kde-passwordManagerHint"}, "secret");
+  f.wl_paste->give({"--no-newline"}, "s3cr3t-pass");
+  EXPECT_FALSE(f.wl_paste_capture());
+  EXPECT_TRUE(f.events().empty());
+  EXPECT_EQ(f.state->last_hash->load().value(), normalized_text_hash("s3cr3t-pass"));
+}
+
+TEST(CaptureClipboardNow, ReadsNothingWhilePaused) {
+  ReaderFixture f;
+  f.clipboard->copy_text("words");
+  f.state->capture_paused->store(true);
+  EXPECT_FALSE(f.capture_now());
+  EXPECT_TRUE(f.wl_paste->runs.empty());
+  EXPECT_EQ(f.clipboard->text_reads + f.clipboard->type_reads, 0);
+}
+
+TEST(CaptureClipboardNow, OnX11ReadsTheLibraryOnlyAndGivesTrueThenFalse) {
+  ReaderFixture f;
+  f.wayland = false;
+  f.clipboard->copy_text("on the clipboard");
+  EXPECT_TRUE(f.capture_now());
+  EXPECT_FALSE(f.capture_now());
+  EXPECT_TRUE(f.wl_paste->runs.empty());
+  ASSERT_EQ(f.events().size(), 1u);
+
+  f.clipboard->copy_image(ClipboardImage{2, 2, std::string(16, '\x10')});
+  EXPECT_TRUE(f.capture_now());
+  EXPECT_EQ(f.events().back().payload["kind"], "image");
+}
+
+TEST(CaptureClipboardNow, OnWaylandWithoutWlPasteFallsBackToTheLibrary) {
+  ReaderFixture f;
+  f.wl_paste->installed = false;
+  f.clipboard->copy_text("through the library");
+  EXPECT_TRUE(f.capture_now());
+  EXPECT_EQ(f.events().at(0).payload["content"], "through the library");
+}
+
+TEST(CaptureClipboardNow, HoldsBackContentMarkedByAPasswordManager) {
+  ReaderFixture f;
+  f.wayland = false;
+  f.clipboard->copy_text("topsecret", {{"x-kde-passwordManagerHint", "secret\n"}});
+  EXPECT_FALSE(f.capture_now());
+  EXPECT_TRUE(f.events().empty());
+  EXPECT_EQ(f.state->last_hash->load().value(), normalized_text_hash("topsecret"));
+}
+
+}  // namespace
+}  // namespace quillane

@@ -1,0 +1,272 @@
+#include "capture/clipboard_watcher.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/change_detection.h"
+#include "capture/png_rendition.h"
+#include "platform/clipboard/testing/fake_clipboard.h"
+#include "platform/core/testing/fake_app_handle.h"
+#include "platform/x11/testing/fake_active_window_probe.h"
+#include "source/source_tags.h"
+
+namespace quillane {
+namespace {
+
+using testing::FakeActiveWindowProbe;
+using testing::FakeAppHandle;
+using testing::FakeClipboardContent;
+
+ClipboardImage solid_image(std::uint32_t width, std::uint32_t height, unsigned char shade) {
+  ClipboardImage image{width, height, std::string(std::size_t{width} * height * 4, static_cast<char>(shade))};
+  for (std::size_t i = 3; i < image.rgba.size(); i += 4) image.rgba[i] = static_cast<char>(0xFF);
+  return image;
+}
+
+// A watcher over a fake clipboard and a fake active window, run one cycle at
+// a time.
+struct WatcherFixture {
+  std::shared_ptr<FakeAppHandle> app = std::make_shared<FakeAppHandle>();
+  std::shared_ptr<FakeClipboardContent> clipboard = std::make_shared<FakeClipboardContent>();
+  std::shared_ptr<int> refused_opens = std::make_shared<int>(0);
+  FakeActiveWindowProbe* probe = nullptr;
+  std::optional<std::string> window_class{"firefox"};
+  std::optional<std::string> window_title{"Some page - Mozilla Firefox"};
+  WatcherCells cells{std::make_shared<std::atomic<bool>>(false), std::make_shared<LockedCell<std::string>>(),
+                     std::make_shared<LockedCell<std::optional<std::string>>>()};
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::unique_ptr<ClipboardWatcher> watcher;
+
+  void start() {
+    WatcherServices services;
+    services.open_clipboard = testing::fake_clipboard_opener(clipboard, refused_opens);
+    services.open_probe = [this] {
+      auto made = std::make_unique<FakeActiveWindowProbe>(window_class, window_title);
+      probe = made.get();
+      return made;
+    };
+    services.sleep = [this](std::chrono::milliseconds d) { sleeps.push_back(d); };
+    watcher = std::make_unique<ClipboardWatcher>(app, cells, services);
+    ASSERT_TRUE(watcher->open());
+    watcher->prime();
+  }
+  void cycles(int n = 1) {
+    for (int i = 0; i < n; ++i) watcher->run_cycle();
+  }
+  std::vector<Json> payloads() {
+    std::vector<Json> out;
+    for (auto& e : app->events_named(kClipboardChangedEvent)) out.push_back(e.payload);
+    return out;
+  }
+  void show_dashboard() {
+    probe->window_class = "quillane-desktop";
+    probe->window_title = "Quillane";
+  }
+  void show_browser() {
+    probe->window_class = "firefox";
+    probe->window_title = "Some page - Mozilla Firefox";
+  }
+};
+
+TEST(ClipboardWatcher, TextOnTheClipboardAtStartIsPrimedAndNewTextIsEmittedOnceWithItsTag) {
+  WatcherFixture f;
+  f.clipboard->copy_text("already there");
+  f.start();
+  f.cycles(3);
+  EXPECT_TRUE(f.payloads().empty());
+
+  f.clipboard->copy_text("fresh copy");
+  f.cycles(3);
+  auto events = f.payloads();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["kind"], "text");
+  EXPECT_EQ(events[0]["content"], "fresh copy");
+  EXPECT_EQ(events[0]["sourceDomain"], *normalize_app_source("firefox"));
+  EXPECT_EQ(f.cells.last_source->load().value(), normalize_app_source("firefox"));
+}
+
+TEST(ClipboardWatcher, RepeatsAndLineEndingOrWhiteSpaceVariantsAreNotEmittedAgain) {
+  WatcherFixture f;
+  f.start();
+  for (std::string text : {"a\r\nb", "a\r\nb", "a\nb", "  a\nb\n", "\ta\r\nb  "}) {
+    f.clipboard->copy_text(text);
+    f.cycles();
+  }
+  EXPECT_EQ(f.payloads().size(), 1u);
+  f.clipboard->copy_text("A\nb");  // other letter case is other content
+  f.cycles();
+  EXPECT_EQ(f.payloads().size(), 2u);
+}
+
+TEST(ClipboardWatcher, AnImageAtStartIsEmittedByTheFirstCycleAndLargeImagesAreScaled) {
+  WatcherFixture f;
+  f.clipboard->copy_image(solid_image(3000, 2000, 0x40));
+  f.start();
+  f.cycles(2);
+  auto events = f.payloads();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["kind"], "image");
+  // The payload carries the rendition's decoded size: 3000 x 2000 fits as
+  // 1600 x 1067.
+  EXPECT_EQ(events[0]["width"], 1600);
+  EXPECT_EQ(events[0]["height"], 1067);
+  EXPECT_EQ(events[0]["content"], "Clipboard Image (1600x1067)");
+}
+
+TEST(ClipboardWatcher, NewTextWinsOverAnImageAndBlankOrKnownTextLetsTheImageThrough) {
+  WatcherFixture f;
+  f.start();
+  f.clipboard->copy_text_and_image("caption", solid_image(4, 4, 1));
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+  EXPECT_EQ(f.payloads()[0]["kind"], "text");
+  f.cycles();  // the text is known now: the image is examined in the same cycle
+  ASSERT_EQ(f.payloads().size(), 2u);
+  EXPECT_EQ(f.payloads()[1]["kind"], "image");
+
+  f.clipboard->copy_text_and_image(" \n\t", solid_image(4, 4, 2));
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 3u);
+  EXPECT_EQ(f.payloads()[2]["kind"], "image");
+
+  f.clipboard->copy_text_and_image(std::string(10001, 'x'), solid_image(4, 4, 3));
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 4u);
+  EXPECT_EQ(f.payloads()[3]["kind"], "image");
+}
+
+TEST(ClipboardWatcher, PauseStopsAllReadingAndNewContentIsEmittedAfterResume) {
+  WatcherFixture f;
+  f.start();
+  f.cells.capture_paused->store(true);
+  int reads_before = f.clipboard->text_reads + f.clipboard->type_reads;
+  int class_queries_before = f.probe->class_queries;
+  f.clipboard->copy_text("copied while paused");
+  f.cycles(3);
+  EXPECT_EQ(f.clipboard->text_reads + f.clipboard->type_reads, reads_before);
+  EXPECT_EQ(f.probe->class_queries, class_queries_before);
+  EXPECT_TRUE(f.payloads().empty());
+
+  f.cells.capture_paused->store(false);
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+  EXPECT_EQ(f.payloads()[0]["content"], "copied while paused");
+}
+
+TEST(ClipboardWatcher, CopiesInTheDashboardAreRecordedAndNeverAnnouncedLater) {
+  WatcherFixture f;
+  f.start();
+  f.show_dashboard();
+  f.clipboard->copy_text("copied in the dashboard");
+  f.cycles();
+  f.show_browser();
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+
+  // An image copied in the dashboard is recorded by the hash the emission
+  // path computes, so it is not announced once the dashboard is left either.
+  f.show_dashboard();
+  f.clipboard->copy_image(solid_image(20, 10, 9));
+  f.cycles();
+  f.show_browser();
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+  EXPECT_EQ(f.cells.last_hash->load().value(), sha256_hex(*png_rendition(20, 10, solid_image(20, 10, 9).rgba)));
+}
+
+TEST(ClipboardWatcher, ContentMarkedByAPasswordManagerIsRecordedAndNotAnnounced) {
+  WatcherFixture f;
+  f.start();
+  f.clipboard->copy_text("hunter2-correct-horse", {{"x-kde-passwordManagerHint", "secret"}});
+  f.cycles(3);
+  EXPECT_TRUE(f.payloads().empty());
+  EXPECT_EQ(f.cells.last_hash->load().value(), normalized_text_hash("hunter2-correct-horse"));
+
+  // Any other hint value is ordinary content.
+  f.clipboard->copy_text("ordinary words", {{"x-kde-passwordManagerHint", "public"}});
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+  EXPECT_EQ(f.payloads()[0]["content"], "ordinary words");
+}
+
+TEST(ClipboardWatcher, AnUnchangedImageIsReadOnceWhileTheOwnerStaysTheSame) {
+  WatcherFixture f;
+  f.start();
+  f.clipboard->copy_image(solid_image(64, 48, 5));
+  f.cycles(5);
+  EXPECT_EQ(f.payloads().size(), 1u);
+  EXPECT_EQ(f.clipboard->image_reads, 1);
+
+  // Another path records something else meanwhile: a fresh read would find
+  // the image new again, and so does the watcher.
+  f.cells.last_hash->store(normalized_text_hash("from the bridge"));
+  f.cycles();
+  EXPECT_EQ(f.payloads().size(), 2u);
+  EXPECT_EQ(f.clipboard->image_reads, 1);
+
+  f.clipboard->copy_image(solid_image(64, 48, 6));
+  f.cycles();
+  EXPECT_EQ(f.payloads().size(), 3u);
+  EXPECT_EQ(f.clipboard->image_reads, 2);
+}
+
+TEST(ClipboardWatcher, WithoutOwnerChangeReportsEveryCycleReadsAgainWithTheSameOutcome) {
+  WatcherFixture f;
+  f.clipboard->report_owner_changes = false;
+  f.start();
+  f.clipboard->copy_image(solid_image(64, 48, 5));
+  f.cycles(3);
+  EXPECT_EQ(f.clipboard->image_reads, 3);
+  EXPECT_EQ(f.payloads().size(), 1u);
+  f.clipboard->change_image_in_place(solid_image(64, 48, 7));
+  f.cycles();
+  EXPECT_EQ(f.payloads().size(), 2u);
+}
+
+TEST(ClipboardWatcher, FailedReadsAreTriedAgainNextCycle) {
+  WatcherFixture f;
+  f.start();
+  f.clipboard->copy_text("later readable");
+  f.clipboard->fail_reads = true;
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+  f.clipboard->fail_reads = false;
+  f.cycles();
+  EXPECT_EQ(f.payloads().size(), 1u);
+}
+
+TEST(ClipboardWatcher, ABrokenLastHashLockStopsEmissionWithoutStoppingTheWatcher) {
+  WatcherFixture f;
+  f.start();
+  f.cells.last_hash->mark_broken();
+  f.clipboard->copy_text("never announced");
+  f.cycles(2);
+  f.clipboard->copy_image(solid_image(8, 8, 1));
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+  // The source is still tracked.
+  EXPECT_TRUE(f.cells.last_source->load().value().has_value());
+}
+
+TEST(ClipboardWatcher, OpeningIsRetriedOnceAfterTwoSecondsThenTheWatcherEnds) {
+  {
+    WatcherFixture f;
+    *f.refused_opens = 1;
+    f.start();
+    EXPECT_EQ(f.sleeps, std::vector<std::chrono::milliseconds>{kWatcherOpenRetryDelay});
+  }
+  {
+    WatcherFixture f;
+    *f.refused_opens = 2;
+    WatcherServices services;
+    services.open_clipboard = testing::fake_clipboard_opener(f.clipboard, f.refused_opens);
+    services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
+    services.sleep = [&](std::chrono::milliseconds d) { f.sleeps.push_back(d); };
+    ClipboardWatcher watcher(f.app, f.cells, services);
+    watcher.run();  // returns: both opens failed
+    EXPECT_EQ(f.sleeps, std::vector<std::chrono::milliseconds>{kWatcherOpenRetryDelay});
+    EXPECT_TRUE(f.app->events().empty());
+  }
+}
+
+}  // namespace
+}  // namespace quillane
