@@ -115,7 +115,9 @@ AxisWeights triangle_weights(std::uint32_t source, std::uint32_t target) {
 }
 
 unsigned char to_channel(float v) {
-  return static_cast<unsigned char>(std::clamp(std::lround(v), 0L, 255L));
+  // Round half up, then clamp; plain arithmetic so the loop vectorises.
+  const float r = v + 0.5f;
+  return static_cast<unsigned char>(r <= 0.0f ? 0.0f : r >= 255.0f ? 255.0f : r);
 }
 
 bool is_png(std::string_view bytes) { return bytes.substr(0, 8) == std::string_view("\x89PNG\r\n\x1a\n", 8); }
@@ -185,11 +187,17 @@ RgbaImage scale_triangle(const RgbaImage& image, std::uint32_t width, std::uint3
   const AxisWeights down = triangle_weights(image.height, height);
   const auto* src = reinterpret_cast<const unsigned char*>(image.rgba.data());
 
-  // Horizontal pass into floats: image.height rows of `width` pixels.
-  std::vector<float> middle(static_cast<std::size_t>(width) * image.height * 4);
-  for (std::uint32_t y = 0; y < image.height; ++y) {
+  // Each output row needs a few consecutive source rows filtered across; those
+  // are computed once, in order, into a small ring of float rows, so the
+  // intermediate image never exists in full.
+  const std::size_t row_floats = static_cast<std::size_t>(width) * 4;
+  std::uint32_t window = 1;
+  for (std::uint32_t c : down.count) window = std::max(window, c);
+  std::vector<float> ring(row_floats * window);
+  std::int64_t next_row = 0;  // the next source row to filter across
+  const auto filter_across = [&](std::uint32_t y) {
     const unsigned char* row = src + static_cast<std::size_t>(y) * image.width * 4;
-    float* out = middle.data() + static_cast<std::size_t>(y) * width * 4;
+    float* out = ring.data() + static_cast<std::size_t>(y % window) * row_floats;
     for (std::uint32_t x = 0; x < width; ++x) {
       float r = 0, g = 0, b = 0, a = 0;
       const float* w = across.weights.data() + across.offset[x];
@@ -205,21 +213,24 @@ RgbaImage scale_triangle(const RgbaImage& image, std::uint32_t width, std::uint3
       out[x * 4 + 2] = b;
       out[x * 4 + 3] = a;
     }
-  }
+  };
 
-  // Vertical pass into the result.
   RgbaImage result;
   result.width = width;
   result.height = height;
   result.rgba.resize(static_cast<std::size_t>(width) * height * 4);
   auto* dst = reinterpret_cast<unsigned char*>(result.rgba.data());
-  const std::size_t row_floats = static_cast<std::size_t>(width) * 4;
   std::vector<float> accumulator(row_floats);
   for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint32_t first = down.first[y];
+    const std::uint32_t count = down.count[y];
+    // Windows only move forward, so rows before `first` are never needed again.
+    next_row = std::max<std::int64_t>(next_row, first);
+    for (; next_row < static_cast<std::int64_t>(first) + count; ++next_row) filter_across(static_cast<std::uint32_t>(next_row));
     std::fill(accumulator.begin(), accumulator.end(), 0.0f);
     const float* w = down.weights.data() + down.offset[y];
-    for (std::uint32_t k = 0; k < down.count[y]; ++k) {
-      const float* row = middle.data() + static_cast<std::size_t>(down.first[y] + k) * row_floats;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const float* row = ring.data() + static_cast<std::size_t>((first + k) % window) * row_floats;
       const float weight = w[k];
       for (std::size_t i = 0; i < row_floats; ++i) accumulator[i] += weight * row[i];
     }

@@ -162,9 +162,25 @@ class VirtualDisplay {
     return w;
   }
 
+  // Waits until the window manager names `w` as the active window, asking it
+  // to activate the window (as a pager would) in case it did not focus the
+  // new window by itself, for instance while it was still starting.
   bool wait_active(Window w) {
     const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-    return wait_until([&] { return root_window_property(active) == w; }, std::chrono::seconds(10));
+    for (int attempt = 0; attempt < 20; ++attempt) {
+      if (wait_until([&] { return root_window_property(active) == w; }, std::chrono::milliseconds(500))) return true;
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = w;
+      event.xclient.message_type = active;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;  // from a pager
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display_, DefaultRootWindow(display_), False, SubstructureRedirectMask | SubstructureNotifyMask,
+                 &event);
+      XFlush(display_);
+    }
+    return false;
   }
 
  private:
