@@ -1,5 +1,7 @@
 #include "shell/commands.h"
 
+#include "capture/clipboard_readers.h"
+#include "capture/clipboard_writers.h"
 #include "shell/capture_pause.h"
 #include "shell/platform_info.h"
 #include "shell/window_toggle.h"
@@ -25,6 +27,13 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                     return CommandResult::success();
                   }});
   // Clipboard capture and writing: "capture_clipboard_now", "write_clipboard_text", "write_clipboard_image".
+  dispatcher.add({"capture_clipboard_now", {}, [state, app](const Json&) { return capture_clipboard_now(*state, app); }});
+  dispatcher.add({"write_clipboard_text", {{"text", ArgType::String}}, [state](const Json& args) {
+                    return write_clipboard_text(*state, args.at("text").get<std::string>());
+                  }});
+  dispatcher.add({"write_clipboard_image", {{"dataUrl", ArgType::String}}, [state](const Json& args) {
+                    return write_clipboard_image(*state, args.at("dataUrl").get<std::string>());
+                  }});
   // Browser sign-in: "start_desktop_oauth_listener".
   dispatcher.add({"start_desktop_oauth_listener",
                   {{"expectedState", ArgType::String}, {"allowedOrigin", ArgType::String}},

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "capture/clipboard_readers.h"
 #include "config/app_identity.h"
 #include "config/capabilities.h"
 #include "config/content_security_policy.h"
@@ -101,6 +102,9 @@ int run() {
   std::unique_ptr<WebviewApp> app = WebviewApp::create(std::move(options), &error);
   if (!app) fail_start("error while running Quillane Desktop: " + error);
   AppHandlePtr handle = app->handle();
+  window_events.start_focus_capture = [handle, cells] {
+    start_focus_triggered_capture(handle, cells.last_hash, cells.last_source);
+  };
 
   register_commands(dispatcher, state, handle);
   app->set_command_handler(

@@ -1,5 +1,6 @@
 #include "shell/setup_hook.h"
 
+#include "capture/clipboard_watcher.h"
 #include "shell/tray_setup.h"
 #include "source/gnome_bridge_listener.h"
 
@@ -11,6 +12,8 @@ std::optional<std::string> run_setup_hook(const SetupContext& context) {
   // 4. The global shortcut Ctrl+Shift+V.
   if (auto error = install_tray_and_shortcut(context)) return error;
   // 5. The clipboard watcher.
+  spawn_clipboard_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,
+                          context.cells.last_source);
   // 6. The GNOME bridge listener.
   spawn_gnome_bridge_listener(context.app, context.cells.capture_paused, context.cells.last_hash,
                               context.cells.last_source);
