@@ -67,6 +67,26 @@ class ShellWindow(desktop.DesktopTestCase):
         self.assertEqual(len(self.x.find_windows(class_name="quillane-desktop", only_visible=True)), 1)
         self.assertIsNone(program.proc.poll())
 
+    def test_dragging_the_title_bar_moves_the_window(self):
+        program, window = start(self, self.x)
+        shot = os.path.join(self.tmp, "page.png")
+        desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
+                           message="the page rendered")
+        before = self.x.geometry(window)
+        # A press on an empty part of the page's title bar starts a window move.
+        self.x.run(["xdotool", "mousemove", "--window", str(window), "300", "18"], check=True)
+        time.sleep(0.2)
+        self.x.run(["xdotool", "mousedown", "1"], check=True)
+        time.sleep(0.3)
+        for _ in range(10):
+            self.x.run(["xdotool", "mousemove_relative", "--", "10", "8"], check=True)
+            time.sleep(0.03)
+        self.x.run(["xdotool", "mouseup", "1"], check=True)
+        moved = desktop.wait_until(lambda: self.x.geometry(window)["x"] != before["x"] and self.x.geometry(window),
+                                   message="the window moved")
+        self.assertGreater(moved["x"], before["x"] + 50)
+        self.assertGreater(moved["y"], before["y"] + 40)
+
 
 class FailedStart(desktop.DesktopTestCase):
     def test_no_display(self):
