@@ -1,7 +1,8 @@
 """The page logic's case tables (secret screening, transforms, language
-guesses, vault cryptography), run inside the real webview: regular
-expressions, case mapping, locale-aware comparison, JSON, Base64 and the Web
-Cryptography API must behave there as they do under the unit-test runner.
+guesses, value recognition, snip sanitising, vault cryptography), run inside
+the real webview: regular expressions, case mapping, locale-aware comparison,
+JSON, Base64, date formatting and the Web Cryptography API must behave there
+as they do under the unit-test runner.
 
 The test page is built from web/tests/webview with the page's own Vite into a
 temporary folder, then loaded by the webview harness under Xvfb."""
@@ -41,9 +42,9 @@ class LogicInWebview(desktop.DesktopTestCase):
         failures = [l for l in cases if not l.endswith(": ok")]
         self.assertEqual(failures, [], result.stdout[-4000:] + result.stderr[-2000:])
         # Every table reported, and a healthy number of cases ran.
-        for table in ("secrets", "transforms", "languages", "vault"):
+        for table in ("secrets", "transforms", "languages", "values", "snips", "vault"):
             self.assertTrue(any(l.startswith(table + " / ") for l in cases), f"no {table} cases in\n{result.stdout[-2000:]}")
-        self.assertGreater(len(cases), 300, result.stdout[-2000:])
+        self.assertGreater(len(cases), 400, result.stdout[-2000:])
         self.assertIn(f"summary: {len(cases)} cases, 0 failed", result.stdout)
         self.assertEqual(result.returncode, 0, result.stderr[-2000:])
 

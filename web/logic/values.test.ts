@@ -11,6 +11,7 @@ import {
   rgbToHex,
   rgbToHsl,
 } from "./values";
+import { colourTable, recognitionTable, timestampTable, valueCases } from "./values.cases";
 
 function b64url(value: unknown): string {
   return Buffer.from(typeof value === "string" ? value : JSON.stringify(value)).toString("base64url");
@@ -20,25 +21,7 @@ function token(payload: unknown, header: unknown = { alg: "HS256", typ: "JWT" })
 }
 
 describe("colours", () => {
-  // [text, source domain, hex, rgb, hsl, cssColor, alpha]
-  const colours: ReadonlyArray<[string, string | undefined, string, string, string, string, number]> = [
-    ["#fff", undefined, "#FFFFFF", "rgb(255, 255, 255)", "hsl(0, 0%, 100%)", "#FFFFFF", 1],
-    ["#ff000080", undefined, "#FF0000", "rgba(255, 0, 0, 0.5)", "hsla(0, 100%, 50%, 0.5)", "rgba(255, 0, 0, 0.5)", 0.5],
-    ["#000000fe", undefined, "#000000", "rgb(0, 0, 0)", "hsl(0, 0%, 0%)", "#000000", 1],
-    ["#f008", undefined, "#FF0000", "rgba(255, 0, 0, 0.53)", "hsla(0, 100%, 50%, 0.53)", "rgba(255, 0, 0, 0.53)", 0.53],
-    ["  1e90ff  ", undefined, "#1E90FF", "rgb(30, 144, 255)", "hsl(210, 100%, 56%)", "#1E90FF", 1],
-    ["decade", "coolors.co", "#DECADE", "rgb(222, 202, 222)", "hsl(300, 23%, 83%)", "#DECADE", 1],
-    ["123456", "www.color.adobe.com", "#123456", "rgb(18, 52, 86)", "hsl(210, 65%, 20%)", "#123456", 1],
-    ["rgb(10 20 30 / 50%)", undefined, "#0A141E", "rgba(10, 20, 30, 0.5)", "hsla(210, 50%, 8%, 0.5)", "rgba(10, 20, 30, 0.5)", 0.5],
-    ["RGBA(0,0,0,1.5)", undefined, "#000000", "rgb(0, 0, 0)", "hsl(0, 0%, 0%)", "#000000", 1],
-    ["rgb(007, 8, 9)", undefined, "#070809", "rgb(7, 8, 9)", "hsl(210, 13%, 3%)", "#070809", 1],
-    ["rgba(1, 2, 3, 0.125)", undefined, "#010203", "rgba(1, 2, 3, 0.13)", "hsla(210, 50%, 1%, 0.13)", "rgba(1, 2, 3, 0.13)", 0.13],
-    ["rgba(1, 2, 3, 0)", undefined, "#010203", "rgba(1, 2, 3, 0)", "hsla(210, 50%, 1%, 0)", "rgba(1, 2, 3, 0)", 0],
-    ["hsl(-30, 100%, 50%)", undefined, "#FF0080", "rgb(255, 0, 128)", "hsl(-30, 100%, 50%)", "#FF0080", 1],
-    ["hsla(120deg 50.5% 25% / 0.25)", undefined, "#206020", "rgba(32, 96, 32, 0.25)", "hsla(120, 51%, 25%, 0.25)", "rgba(32, 96, 32, 0.25)", 0.25],
-    ["hsl(720, 0%, 100%)", undefined, "#FFFFFF", "rgb(255, 255, 255)", "hsl(720, 0%, 100%)", "#FFFFFF", 1],
-  ];
-  test.each(colours)("%j from %j", (text, domain, hex, rgb, hsl, cssColor, alpha) => {
+  test.each(colourTable)("%j from %j", (text, domain, hex, rgb, hsl, cssColor, alpha) => {
     expect(parseColorValue(text, domain)).toEqual({ kind: "color", hex, rgb, hsl, cssColor, alpha });
   });
 
@@ -85,13 +68,7 @@ describe("colours", () => {
 });
 
 describe("timestamps", () => {
-  test.each([
-    ["1700000000", "s", 1_700_000_000_000, "2023-11-14T22:13:20.000Z"],
-    [" 1700000000000 ", "ms", 1_700_000_000_000, "2023-11-14T22:13:20.000Z"],
-    ["1000000000", "s", 1_000_000_000_000, "2001-09-09T01:46:40.000Z"],
-    ["4102444800", "s", 4_102_444_800_000, "2100-01-01T00:00:00.000Z"],
-    ["4102444800000", "ms", 4_102_444_800_000, "2100-01-01T00:00:00.000Z"],
-  ])("%j", (text, unit, ms, iso) => {
+  test.each(timestampTable)("%j", (text, unit, ms, iso) => {
     const value = parseEpochTimestamp(text);
     expect(value).toMatchObject({ kind: "timestamp", raw: text.trim(), unit, ms, iso });
     expect(value?.local).toBe(
@@ -160,18 +137,7 @@ describe("tokens", () => {
 });
 
 describe("recognizeValue", () => {
-  test.each([
-    ["", undefined, null],
-    ["#fff", undefined, "color"],
-    ["1700000000", undefined, "timestamp"],
-    ["[1,2]", undefined, "json"],
-    ['{\n  "a": 1\n}', undefined, "json"],
-    ["rgb(300, 0, 0)", undefined, null],
-    ["decade", "app:Terminal", null],
-    ["decade", "https://coolors.co", null],
-    ["hello world", undefined, null],
-    ["eyJub3QganNvbg.eyJub3QganNvbg.c2lnbmF0dXJl", undefined, null],
-  ])("%j from %j", (text, domain, kind) => {
+  test.each(recognitionTable)("%j from %j", (text, domain, kind) => {
     const value = recognizeValue(text, domain);
     expect(value === null ? null : value.kind).toBe(kind);
   });
@@ -183,5 +149,11 @@ describe("recognizeValue", () => {
 
   test("a JSON document carries its conversions", () => {
     expect(recognizeValue(" [1, 2] ")).toEqual({ kind: "json", isArray: true, itemCount: 2, pretty: "[\n  1,\n  2\n]", minified: "[1,2]" });
+  });
+});
+
+describe("the tables shared with the webview run", () => {
+  test.each(valueCases.map((c) => [c.name, c] as const))("%s", (_name, c) => {
+    expect(c.actual()).toEqual(c.expected());
   });
 });

@@ -6,7 +6,9 @@
 import { languageGuessCases } from "../../logic/codeLanguage.cases";
 import { runAsyncCases, runCases, type CaseOutcome } from "../../logic/logicCase";
 import { secretCases } from "../../logic/secrets.cases";
+import { snipCases } from "../../logic/snips.cases";
 import { transformCases } from "../../logic/transforms.cases";
+import { valueCases } from "../../logic/values.cases";
 import { vaultCases } from "../../logic/vaultCrypto.cases";
 
 interface HarnessIpc {
@@ -42,6 +44,8 @@ async function runTables(): Promise<number> {
     ["secrets", () => runCases(secretCases)],
     ["transforms", () => runCases(transformCases)],
     ["languages", () => runCases(languageGuessCases)],
+    ["values", () => runCases(valueCases)],
+    ["snips", () => runCases(snipCases)],
     ["vault", () => runAsyncCases(vaultCases)],
   ];
   for (const [table, run] of tables) {
