@@ -164,6 +164,9 @@ export const secretCases: LogicCase[] = [
   ...[["", ""], ["a number", 42], ["null", null], ["an object", {}]].map(([label, value]) =>
     fixed(`scanning ${label as string} finds nothing`, () => scanForSecrets(value), { detected: false, findings: [], primary: null }),
   ),
+  fixed("null options take every default", () =>
+    [ids(`hf_${alnum(30)} 4242424242424242`, null), detectSensitiveContent(`hf_${alnum(30)}`, null).isSensitive, maskSecret("abcdefghi", null)],
+    [["huggingface_token", "credit_card"], true, "abc\u2022\u2022\u2022\u2022hi"]),
   fixed("plain text is not sensitive", () => detectSensitiveContent("Meeting at 10:30 in room 4"), { isSensitive: false }),
 
   // The verdict.

@@ -180,11 +180,11 @@ export function passesLuhn(value: string): boolean {
  * at most 8 mask characters, so a long secret's length is not revealed.
  * Values of 8 characters or fewer are hidden completely.
  */
-export function maskSecret(value: string | null | undefined, options: MaskOptions = {}): string {
+export function maskSecret(value: string | null | undefined, options?: MaskOptions | null): string {
   const v = typeof value === "string" ? value.trim() : "";
-  const maskChar = options.maskChar ?? "\u2022";
-  const prefixVisible = options.prefixVisible ?? 6;
-  const suffixVisible = options.suffixVisible ?? 4;
+  const maskChar = options?.maskChar ?? "\u2022";
+  const prefixVisible = options?.prefixVisible ?? 6;
+  const suffixVisible = options?.suffixVisible ?? 4;
   const n = v.length;
   if (n === 0) return "";
   if (n <= 8) return maskChar.repeat(Math.max(4, n));
@@ -237,19 +237,19 @@ function scanRule(text: string, detector: SecretDetector, pattern: RegExp, findi
 }
 
 /** Runs the personal-data detectors, the catalogue and any custom rules over the text. */
-export function scanForSecrets(text: unknown, options: SecretScanOptions = {}): SecretScanResult {
+export function scanForSecrets(text: unknown, options?: SecretScanOptions | null): SecretScanResult {
   if (typeof text !== "string" || text.length === 0) {
     return { detected: false, findings: [], primary: null };
   }
-  const includeApiKeys = options.includeApiKeys !== false;
-  const includePrivateKeys = options.includePrivateKeys !== false;
-  const includePii = options.includePii !== false;
-  const ignored = new Set(options.ignoreRuleIds ?? []);
+  const includeApiKeys = options?.includeApiKeys !== false;
+  const includePrivateKeys = options?.includePrivateKeys !== false;
+  const includePii = options?.includePii !== false;
+  const ignored = new Set(options?.ignoreRuleIds ?? []);
   const findings = new FindingList();
 
   if (includePii) scanPii(text, ignored, findings);
 
-  const rules: readonly SecretDetector[] = [...secretDetectors, ...(options.customRules ?? [])];
+  const rules: readonly SecretDetector[] = [...secretDetectors, ...(options?.customRules ?? [])];
   for (const detector of rules) {
     if (ignored.has(detector.id)) continue;
     if (detector.category === "private_key" && !includePrivateKeys) continue;
@@ -274,10 +274,10 @@ function reasonFor(finding: SecretFinding): SensitivityReason {
 /** The capture-time answer: whether the text holds a secret, named by its earliest finding. */
 export function detectSensitiveContent(
   text: unknown,
-  options: { detectApiKeys?: boolean } = {},
+  options?: { detectApiKeys?: boolean } | null,
 ): SensitivityVerdict {
   const { primary } = scanForSecrets(text, {
-    includeApiKeys: options.detectApiKeys !== false,
+    includeApiKeys: options?.detectApiKeys !== false,
     includePrivateKeys: true,
     includePii: true,
   });
