@@ -98,6 +98,9 @@ let sink = 0;
 export function runLogicBench(samples = 25): BenchFigure[] {
   const { clean, secrets } = screeningTexts();
   const clips = typicalClips();
+  const longWord = "ABCDEFGHIJ_".repeat(910).slice(0, 10_000);
+  const defLines = Array.from({ length: 1000 }, (_v, i) => `def m${i}`).join("\n");
+  const longWordAssign = longWord + "\nx = 1 // y := 2";
   if (detectSensitiveContent(clean).isSensitive || !detectSensitiveContent(secrets).isSensitive) {
     throw new Error("benchmark texts are not what they claim to be");
   }
@@ -119,6 +122,16 @@ export function runLogicBench(samples = 25): BenchFigure[] {
         sink += recognizeValue(clip.content, clip.domain) === null ? 0 : 1;
         if (clip.isCode) sink += getCodeLanguageInfo(clip.content, undefined).id.length;
       }
+    }),
+    // Long clips of the shapes that make pattern tests backtrack.
+    measure("guessCodeLanguage, one 10,000-char word", null, samples, () => {
+      sink += guessCodeLanguage(longWord).length;
+    }),
+    measure("guessCodeLanguage, 1,000 'def' lines, no 'end'", null, samples, () => {
+      sink += guessCodeLanguage(defLines).length;
+    }),
+    measure("guessCodeLanguage, 10,000-char word and a ':='", null, samples, () => {
+      sink += guessCodeLanguage(longWordAssign).length;
     }),
   ];
   if (sink < 0) throw new Error("unreachable");

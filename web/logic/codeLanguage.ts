@@ -152,6 +152,18 @@ const TOML_PAIR = /^\s*[a-zA-Z0-9_-]+\s*=\s*["'\d\[{tf]/m;
 const YAML_LINE = /^\s*(?:-\s+)?[a-zA-Z0-9_.-]+:\s*(?:\S.*)?$/;
 const MARKDOWN = /(?:^|\n)#{1,6}\s+\S|```[a-z]*\n|\*\*[^*]+\*\*|\[[^\]]+\]\(https?:\/\//m;
 
+// Two of the tests backtrack over every start position of a long word or
+// every later line, which costs a long clip tens of milliseconds. Each
+// alternative of these patterns needs a literal, so a text with none of them
+// skips the pattern; the answer is the same either way.
+function mayBeGo(text: string): boolean {
+  return text.includes(":=") || text.includes("package") || text.includes("func") || text.includes("fmt.Print");
+}
+
+function mayBeRuby(text: string): boolean {
+  return (text.includes("def") && text.includes("end")) || text.includes("attr_") || text.includes("do");
+}
+
 function scriptFlavour(text: string): StyledLanguageId {
   const typed = TYPED.test(text);
   const jsxLike = JSX_LIKE.test(text);
@@ -187,14 +199,14 @@ export function guessCodeLanguage(text: string): StyledLanguageId {
   if (XML.test(t)) return "xml";
   if (HTML.test(t)) return "html";
   if (RUST.test(t)) return "rust";
-  if (GO.test(t)) return "go";
+  if (mayBeGo(t) && GO.test(t)) return "go";
   if (PYTHON.test(t)) return "python";
   if (C_FAMILY.test(t)) return CPP_ONLY.test(t) ? "cpp" : "c";
   if (CSHARP.test(t)) return "csharp";
   if (JAVA.test(t)) return "java";
   if (SWIFT.test(t)) return "swift";
   if (KOTLIN.test(t)) return "kotlin";
-  if (RUBY.test(t)) return "ruby";
+  if (mayBeRuby(t) && RUBY.test(t)) return "ruby";
   if (SCRIPT.test(t) || ARROW_BLOCK.test(t)) return scriptFlavour(t);
   if (BASH.test(t)) return "bash";
   if (CSS.test(t)) return "css";
