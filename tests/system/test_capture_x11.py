@@ -1,0 +1,160 @@
+"""Clipboard capture on X11: the real watcher, commands and clipboard under
+Xvfb with openbox, with xclip and a multi-type owner as the other programs.
+The probe prints every emitted event, so these are the events the page would
+get."""
+
+import base64
+import os
+import struct
+import subprocess
+import time
+import zlib
+
+from desktop import DesktopTestCase, XServer, main, wait_until
+from capture_probe_driver import CaptureProbe, start_owner
+
+
+def png_bytes(width, height, seed):
+    """An RGBA PNG with a pattern that depends on `seed`."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows += bytes(((x * 7 + seed) & 255, (y * 5 + seed) & 255, (seed * 3) & 255, 255))
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
+
+
+class CaptureOnX11(DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.x = XServer(self.processes)
+        # The active window whose class tags the copies: a terminal.
+        start_owner(self.processes, self.x.env, [], window_class="Gnome-terminal")
+        wait_until(lambda: self.x.active_window() and "Gnome-terminal" in self.x.xprop(self.x.active_window(), "WM_CLASS"),
+                   message="terminal window active")
+        self.copy("on the clipboard at start")
+        wait_until(lambda: self.x.clipboard_text() == "on the clipboard at start", message="xclip owns the clipboard")
+        self.probe = CaptureProbe(self.processes, self.x.env)
+        self.assertTrue(self.probe.call("watch")["ok"])
+
+    def copy(self, text):
+        proc = self.x.copy_text(text, self.processes)
+        # xclip holds the clipboard once it answers.
+        wait_until(lambda: self.x.clipboard_targets(), message="xclip ready")
+        return proc
+
+    def copy_png(self, data):
+        proc = self.x.copy_text(data, self.processes, target="image/png")
+        wait_until(lambda: "image/png" in self.x.clipboard_targets(), message="xclip offers the PNG")
+        return proc
+
+    def test_each_new_copy_is_emitted_once_with_the_active_windows_tag(self):
+        self.copy("alpha")
+        first = self.probe.wait_for_changes(1)[0]
+        self.assertEqual(first["kind"], "text")
+        self.assertEqual(first["content"], "alpha")
+        self.assertEqual(first["sourceDomain"], "app:Terminal")
+        self.assertEqual(list(first.keys()),
+                         ["kind", "content", "contentHash", "imageBase64", "width", "height", "sourceDomain", "copiedAt"])
+
+        # Repeats and line-ending or white-space variants are the same content;
+        # the next different copy shows that none of them was announced.
+        for variant in ["alpha", "alpha\r\n", "  alpha\n", "\talpha  "]:
+            self.copy(variant)
+            time.sleep(0.5)  # one watcher cycle for each owner
+        self.copy("beta")
+        changes = self.probe.wait_for_changes(2)
+        self.assertEqual([c["content"] for c in changes], ["alpha", "beta"])
+
+        image = png_bytes(40, 30, 1)
+        self.copy_png(image)
+        changes = self.probe.wait_for_changes(3)
+        self.assertEqual(changes[2]["kind"], "image")
+        self.assertEqual(changes[2]["content"], "Clipboard Image (40x30)")
+        self.assertEqual((changes[2]["width"], changes[2]["height"]), (40, 30))
+        self.assertTrue(changes[2]["imageBase64"].startswith("data:image/png;base64,"))
+
+        # The same image from a new owner is not announced again.
+        self.copy_png(image)
+        time.sleep(1.0)
+        self.copy("gamma")
+        changes = self.probe.wait_for_changes(4)
+        self.assertEqual([c["content"] for c in changes][3:], ["gamma"])
+
+    def test_a_text_and_an_image_on_offer_give_the_text_first(self):
+        path = os.path.join(self.tmp, "picture.png")
+        with open(path, "wb") as f:
+            f.write(png_bytes(16, 8, 2))
+        start_owner(self.processes, self.x.env, [("UTF8_STRING", "caption text"), ("image/png", "@" + path)])
+        changes = self.probe.wait_for_changes(2)
+        # The text is new and wins; once it is known the image is examined.
+        self.assertEqual([c["kind"] for c in changes], ["text", "image"])
+        self.assertEqual(changes[0]["content"], "caption text")
+
+    def test_our_own_writes_are_not_captured_again(self):
+        result = self.probe.call("write_text", "from the history")
+        self.assertTrue(result["ok"], result)
+        wait_until(lambda: self.x.clipboard_text() == "from the history", message="our text served to xclip")
+
+        self.copy_png(png_bytes(24, 12, 3))
+        captured = self.probe.wait_for_changes(1)[0]
+        self.assertEqual(captured["kind"], "image")
+        result = self.probe.call("write_image", captured["imageBase64"])
+        self.assertTrue(result["ok"], result)
+        wait_until(lambda: "image/png" in self.x.clipboard_targets(), message="our image offered")
+        time.sleep(1.5)  # the watcher reads our image back in these cycles
+        self.copy("after our writes")
+        changes = self.probe.wait_for_changes(2)
+        self.assertEqual([c["kind"] for c in changes], ["image", "text"])
+        self.assertEqual(changes[1]["content"], "after our writes")
+
+    def test_writers_fail_with_their_messages(self):
+        bad = self.probe.call("write_image", "data:image/png;base64,iVBORw0KGgo")
+        self.assertFalse(bad["ok"])
+        self.assertTrue(bad["error"].startswith("Invalid image base64: "), bad)
+        not_image = self.probe.call("write_image", "data:image/png;base64," + base64.b64encode(b"plain words").decode())
+        self.assertFalse(not_image["ok"])
+        self.assertTrue(not_image["error"].startswith("Invalid image data: "), not_image)
+
+    def test_pause_stops_capture_within_a_cycle_and_new_content_follows_resume(self):
+        self.assertTrue(self.probe.call("pause", True)["ok"])
+        time.sleep(0.5)  # the cycle that may have started before the pause
+        self.copy("copied while paused")
+        time.sleep(1.5)  # three cycles
+        self.assertEqual(self.probe.changes(), [])
+        self.assertTrue(self.probe.call("pause", False)["ok"])
+        changes = self.probe.wait_for_changes(1)
+        self.assertEqual(changes[0]["content"], "copied while paused")
+
+        # The on-demand capture reads nothing while paused.
+        self.probe.call("pause", True)
+        self.copy("another while paused")
+        self.assertFalse(self.probe.call("capture_now")["value"])
+
+    def test_a_password_managers_copy_is_held_back(self):
+        start_owner(self.processes, self.x.env,
+                    [("UTF8_STRING", "correct horse battery"), ("x-kde-passwordManagerHint", "secret")])
+        self.assertFalse(self.probe.call("capture_now")["value"])
+        time.sleep(1.0)
+        self.copy("an ordinary copy")
+        changes = self.probe.wait_for_changes(1)
+        self.assertEqual([c["content"] for c in changes], ["an ordinary copy"])
+
+    def test_an_owner_that_never_answers_does_not_stop_the_watcher(self):
+        hung = start_owner(self.processes, self.x.env, [("UTF8_STRING", "never served")], hang=True)
+        time.sleep(3.0)  # several reads run into the time limit
+        started = time.monotonic()
+        self.assertFalse(self.probe.call("capture_now", timeout=30)["value"])
+        self.assertLess(time.monotonic() - started, 15)
+        self.copy("after the hang")
+        changes = self.probe.wait_for_changes(1, timeout=20)
+        self.assertEqual(changes[0]["content"], "after the hang")
+        self.processes.stop(hung)
+
+
+if __name__ == "__main__":
+    main()
