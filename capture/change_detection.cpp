@@ -105,12 +105,23 @@ bool emit_png_bytes_if_new(EventSink& events, LockedCell<std::string>& last_hash
     // From here on the hash stays recorded even when no event follows, so the
     // same bytes are not decoded again.
     if (!record_hash_if_new(last_hash, hash)) return false;
-    const std::optional<RgbaImage> image = decode_image(png_bytes);
-    if (!image) return false;
-    const std::uint32_t width = image->width;
-    const std::uint32_t height = image->height;
-    const std::optional<std::string> rendition = png_rendition(width, height, image->rgba);
-    if (!rendition) return false;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::optional<std::string> rendition;
+    if (const auto own = last_rendition_size(hash)) {
+      // Our own rendition, fresh from the watcher or a reader: decoding and
+      // encoding it again would give exactly these bytes.
+      width = own->width;
+      height = own->height;
+      rendition = std::string(png_bytes);
+    } else {
+      const std::optional<RgbaImage> image = decode_image(png_bytes);
+      if (!image) return false;
+      width = image->width;
+      height = image->height;
+      rendition = png_rendition(width, height, image->rgba);
+      if (!rendition) return false;
+    }
     // Base64 turns every 3 bytes into 4 characters; check before encoding.
     const std::size_t encoded_chars = (rendition->size() + 2) / 3 * 4;
     if (kPngDataUrlPrefix.size() + encoded_chars > kMaxImageDataUrlChars) return false;

@@ -32,4 +32,10 @@ RenditionSize rendition_size(std::uint32_t width, std::uint32_t height);
 // zero, the buffer is too short, or encoding fails.
 std::optional<std::string> png_rendition(std::uint32_t width, std::uint32_t height, std::string_view rgba);
 
+// The size of the rendition this process made last, when `png_hash` is the
+// content hash of its bytes; nothing otherwise. Because the encoding is
+// deterministic and lossless, decoding those bytes and encoding them again
+// would give the same bytes, so the change event can carry them as they are.
+std::optional<RenditionSize> last_rendition_size(const std::string& png_hash);
+
 }  // namespace quillane

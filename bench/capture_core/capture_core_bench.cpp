@@ -95,6 +95,11 @@ int main(int argc, char** argv) {
     (void)quillane::emit_png_bytes_if_new(sink, last_hash, full_png, "app:Figma");
   });
   print("emit_png_bytes_if_new, new full-size PNG (decode..base64)", first_sighting);
+  const Figure watcher_path = measure(runs, [&] {
+    last_hash.store("");
+    (void)quillane::emit_png_bytes_if_new(sink, last_hash, *quillane::png_rendition(kW, kH, rgba), "app:Figma");
+  });
+  print("new image as the watcher hands it on (rendition + emit)", watcher_path);
   const Figure repeat = measure(runs, [&] { (void)quillane::emit_png_bytes_if_new(sink, last_hash, full_png, "app:Figma"); });
   print("emit_png_bytes_if_new, bytes already recorded", repeat);
   const Figure text_hash = measure(runs * 10, [&] { (void)quillane::normalized_text_hash(text); });

@@ -240,6 +240,23 @@ TEST(EmitPng, SmallImagesTravelWithTheirOwnPixels) {
   EXPECT_EQ(decode_image(*base64_decode(url.substr(22)))->rgba, rgba);
 }
 
+TEST(EmitPng, OurOwnFreshRenditionGivesTheSameEventAsDecodingAndEncodingIt) {
+  const std::string rgba = noise_rgba(1700, 200, 21);
+  const std::string png = *png_rendition(1700, 200, rgba);  // remembered as the last rendition
+  FakeAppHandle app;
+  LockedCell<std::string> last_hash;
+  ASSERT_TRUE(emit_png_bytes_if_new(app, last_hash, png, "t"));
+  (void)png_rendition(4, 4, noise_rgba(4, 4, 22));  // now another one is the last
+  last_hash.store("");
+  ASSERT_TRUE(emit_png_bytes_if_new(app, last_hash, png, "t"));  // the full decode and encode
+  const auto events = app.events();
+  ASSERT_EQ(events.size(), 2u);
+  for (const char* key : {"kind", "content", "contentHash", "imageBase64", "width", "height"})
+    EXPECT_EQ(events[0].payload[key], events[1].payload[key]) << key;
+  EXPECT_EQ(events[0].payload["width"], 1600);
+  EXPECT_EQ(events[0].payload["height"], 188);
+}
+
 TEST(EmitPng, UndecodableBytesAreRecordedButNotAnnounced) {
   FakeAppHandle app;
   LockedCell<std::string> last_hash;

@@ -16,8 +16,8 @@ namespace {
 // far beyond any screen capture.
 constexpr std::uint64_t kMaxDecodedPixels = 100'000'000;
 
-bool buffer_matches(const RgbaImage& image) {
-  return static_cast<std::uint64_t>(image.width) * image.height * 4 == image.rgba.size();
+bool buffer_matches(std::uint32_t width, std::uint32_t height, std::string_view rgba) {
+  return static_cast<std::uint64_t>(width) * height * 4 == rgba.size();
 }
 
 struct SizeCheck {
@@ -181,11 +181,18 @@ std::optional<RgbaImage> decode_image(std::string_view bytes) {
 }
 
 RgbaImage scale_triangle(const RgbaImage& image, std::uint32_t width, std::uint32_t height) {
-  if (width == 0 || height == 0 || image.width == 0 || image.height == 0 || !buffer_matches(image)) return {};
-  if (width == image.width && height == image.height) return image;
-  const AxisWeights across = triangle_weights(image.width, width);
-  const AxisWeights down = triangle_weights(image.height, height);
-  const auto* src = reinterpret_cast<const unsigned char*>(image.rgba.data());
+  return scale_triangle(image.width, image.height, image.rgba, width, height);
+}
+
+RgbaImage scale_triangle(std::uint32_t source_width, std::uint32_t source_height, std::string_view rgba,
+                         std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || source_width == 0 || source_height == 0 ||
+      !buffer_matches(source_width, source_height, rgba))
+    return {};
+  if (width == source_width && height == source_height) return RgbaImage{width, height, std::string(rgba)};
+  const AxisWeights across = triangle_weights(source_width, width);
+  const AxisWeights down = triangle_weights(source_height, height);
+  const auto* src = reinterpret_cast<const unsigned char*>(rgba.data());
 
   // Each output row needs a few consecutive source rows filtered across; those
   // are computed once, in order, into a small ring of float rows, so the
@@ -196,7 +203,7 @@ RgbaImage scale_triangle(const RgbaImage& image, std::uint32_t width, std::uint3
   std::vector<float> ring(row_floats * window);
   std::int64_t next_row = 0;  // the next source row to filter across
   const auto filter_across = [&](std::uint32_t y) {
-    const unsigned char* row = src + static_cast<std::size_t>(y) * image.width * 4;
+    const unsigned char* row = src + static_cast<std::size_t>(y) * source_width * 4;
     float* out = ring.data() + static_cast<std::size_t>(y % window) * row_floats;
     for (std::uint32_t x = 0; x < width; ++x) {
       float r = 0, g = 0, b = 0, a = 0;
@@ -241,13 +248,17 @@ RgbaImage scale_triangle(const RgbaImage& image, std::uint32_t width, std::uint3
 }
 
 std::optional<std::string> encode_png(const RgbaImage& image) {
-  if (image.width == 0 || image.height == 0 || !buffer_matches(image)) return std::nullopt;
+  return encode_png(image.width, image.height, image.rgba);
+}
+
+std::optional<std::string> encode_png(std::uint32_t width, std::uint32_t height, std::string_view rgba) {
+  if (width == 0 || height == 0 || !buffer_matches(width, height, rgba)) return std::nullopt;
   // The writer refuses rows longer than it can address.
-  if (image.width > 0x7fffffffu / 4 || image.height > 0x7fffffffu) return std::nullopt;
+  if (width > 0x7fffffffu / 4 || height > 0x7fffffffu) return std::nullopt;
   png_image png{};
   png.version = PNG_IMAGE_VERSION;
-  png.width = image.width;
-  png.height = image.height;
+  png.width = width;
+  png.height = height;
   png.format = PNG_FORMAT_RGBA;
   // The simplified writer always uses the same filter and compression
   // settings and writes no time stamp, so equal pixels give equal bytes.
@@ -258,7 +269,7 @@ std::optional<std::string> encode_png(const RgbaImage& image) {
     return std::nullopt;
   }
   png_alloc_size_t size = out.size();
-  const int ok = png_image_write_to_memory(&png, out.data(), &size, 0, image.rgba.data(), 0, nullptr);
+  const int ok = png_image_write_to_memory(&png, out.data(), &size, 0, rgba.data(), 0, nullptr);
   png_image_free(&png);
   if (!ok || size > out.size()) return std::nullopt;
   out.resize(size);
