@@ -25,6 +25,10 @@ export const htmlSanitizing: ReadonlyArray<readonly [string, string]> = [
   ['<a href="https://example.com/javascript:x">x</a>', '<a href="https://example.com/javascript:x">x</a>'],
   ['<img src="data:image/png;base64,AA">', '<img src="data:image/png;base64,AA">'],
   ["  <p>x</p>  ", "<p>x</p>"],
+  ['<a href="java\tscript:alert(1)">x</a>', '<a href="#">x</a>'],
+  ['<a href="\u0001 jav\na\rscript\t:x">x</a>', '<a href="#">x</a>'],
+  ['<a href="vb\tscript:x">x</a><a href="da\nta:text/ht\tml,x">y</a>', '<a href="#">x</a><a href="#">y</a>'],
+  ['<a href="java script:x">x</a>', '<a href="java script:x">x</a>'],
 ];
 
 export const cssNeutralising: ReadonlyArray<readonly [string, string]> = [

@@ -62,8 +62,17 @@ function readSnip(source: SnipSource): { html: string; css: string; fonts: strin
 const ACTIVE_ELEMENT = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)[^>]*>[\s\S]*?<\/\1>/gi;
 const ACTIVE_TAG = /<(script|iframe|object|embed|applet|base|meta|link)\b[^>]*\/?>/gi;
 const EVENT_HANDLER = /\s+on[a-z]+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+)/gi;
-const SCRIPT_URL =
-  /(\s(?:href|src|action|xlink:href|formaction)\s*=\s*["'])\s*(?:javascript:|vbscript:|data\s*:\s*text\/html)[^"']*/gi;
+// URL parsing drops ASCII tabs and line breaks anywhere in a URL and control
+// characters before it, so "java<TAB>script:" is still a script URL; the
+// scheme words are matched with those characters allowed between letters.
+function schemeWord(word: string): string {
+  return [...word].map((c) => c.replace(/[/]/, "\\/")).join("[\\t\\n\\r]*");
+}
+const SCRIPT_URL = new RegExp(
+  `(\\s(?:href|src|action|xlink:href|formaction)\\s*=\\s*["'])[\\s\\x00-\\x1f]*` +
+    `(?:${schemeWord("javascript:")}|${schemeWord("vbscript:")}|${schemeWord("data")}\\s*:\\s*${schemeWord("text/html")})[^"']*`,
+  "gi",
+);
 
 /** Removes scripts, frames, plug-ins, style and meta elements, event handlers and script URLs. */
 export function sanitizeSnipHtml(html?: string | null): string {
