@@ -10,6 +10,7 @@ source_dir=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-60}
 build=${BUILD_DIR:-$source_dir/build-fuzz}
 
+command -v clang++ > /dev/null || { echo "clang++ not found: apt-get install clang" >&2; exit 1; }
 cmake -S "$source_dir" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DQUILLANE_FUZZ=ON -DQUILLANE_BUILD_TESTS=OFF > "$build.configure.log" 2>&1 || { cat "$build.configure.log"; exit 1; }

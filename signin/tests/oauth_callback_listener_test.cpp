@@ -79,10 +79,11 @@ TEST(OAuthListenerStart, ChecksTheTrimmedNonceLength) {
   for (const auto& c : cases) {
     CommandResult r = start_desktop_oauth_listener(app, c.state, kOrigin, quick_timings());
     EXPECT_EQ(r.ok, c.ok) << "[" << c.state << "]";
-    if (!c.ok) EXPECT_EQ(r.error, "Invalid OAuth state nonce");
     if (c.ok) {
       EXPECT_TRUE(r.value.is_number_unsigned());
       EXPECT_GT(r.value.get<int>(), 0);
+    } else {
+      EXPECT_EQ(r.error, "Invalid OAuth state nonce");
     }
   }
 }
