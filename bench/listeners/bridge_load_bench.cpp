@@ -4,8 +4,9 @@
 // read timeout each.
 //
 //   bridge_load_bench [--reports N] [--clients C] [--idle K] [--read-timeout-ms T]
+//                     [--trickle-seconds S]
 // Defaults: 5000 reports, 8 clients, 50 idle connections, 2000 ms (the
-// product's timeout).
+// product's timeout), and a 10-second trickling client.
 
 #include <algorithm>
 #include <atomic>
@@ -171,5 +172,31 @@ int main(int argc, char** argv) {
               idlers.size(), behind.response == kAccepted ? "correctly" : "WRONGLY", waited, hold);
   Run after = send_reports(*port, reports, clients, "after-idle");
   print_run("new reports after the idle ones", after, reports);
+
+  // A client that sends one byte a little more often than the read timeout:
+  // every read succeeds, so it holds the listener for as long as it goes on.
+  const int trickle_seconds = arg(argc, argv, "--trickle-seconds", 10);
+  if (trickle_seconds > 0) {
+    std::printf("\na client trickling one byte every %.2f s for %d s, then one report behind it...\n",
+                read_timeout_ms * 0.75 / 1000.0, trickle_seconds);
+    auto trickler = net::connect_loopback(*port);
+    auto trickle_began = Clock::now();
+    std::thread trickle([&] {
+      while (seconds_since(trickle_began) < trickle_seconds) {
+        trickler->write_all("x");
+        std::this_thread::sleep_for(std::chrono::milliseconds(read_timeout_ms * 3 / 4));
+      }
+      trickler->shutdown_write();
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    auto t = Clock::now();
+    auto behind_trickle = net::testing::send_request(*port, {report("behind the trickling client")},
+                                                     std::chrono::milliseconds(0),
+                                                     std::chrono::milliseconds(1000 * (trickle_seconds + 10)));
+    double held = seconds_since(t);
+    trickle.join();
+    std::printf("report behind the trickling client answered %s after %.2f s\n",
+                behind_trickle.response == kAccepted ? "correctly" : "WRONGLY", held);
+  }
   return 0;
 }
