@@ -5,10 +5,12 @@ JSON line (exactly what would reach the page)."""
 import json
 import os
 import queue
+import struct
 import subprocess
 import threading
 import time
 import warnings
+import zlib
 
 from desktop import BUILD_DIR, wait_until
 
@@ -82,3 +84,17 @@ def start_owner(processes, env, offers, hang=False, window_class=None):
         if line != "owned":
             raise AssertionError("clipboard-owner did not take the clipboard")
     return proc
+
+
+def png_bytes(width, height, seed):
+    """An RGBA PNG with a pattern that depends on `seed`."""
+    rows = bytearray()
+    for y in range(height):
+        rows.append(0)
+        for x in range(width):
+            rows += bytes(((x * 7 + seed) & 255, (y * 5 + seed) & 255, (seed * 3) & 255, 255))
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")

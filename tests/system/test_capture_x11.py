@@ -5,27 +5,10 @@ get."""
 
 import base64
 import os
-import struct
-import subprocess
 import time
-import zlib
 
 from desktop import DesktopTestCase, XServer, main, wait_until
-from capture_probe_driver import CaptureProbe, start_owner
-
-
-def png_bytes(width, height, seed):
-    """An RGBA PNG with a pattern that depends on `seed`."""
-    rows = bytearray()
-    for y in range(height):
-        rows.append(0)
-        for x in range(width):
-            rows += bytes(((x * 7 + seed) & 255, (y * 5 + seed) & 255, (seed * 3) & 255, 255))
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
-    return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(bytes(rows))) + chunk(b"IEND", b"")
+from capture_probe_driver import CaptureProbe, png_bytes, start_owner
 
 
 class CaptureOnX11(DesktopTestCase):
