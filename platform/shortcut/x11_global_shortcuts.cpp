@@ -180,6 +180,14 @@ class X11ShortcutGrab {
         XEvent event;
         x_.next_event(display, &event);
         if ((event.type != KeyPress && event.type != KeyRelease) || event.xkey.keycode != keycode_) continue;
+        if (event.type == KeyPress) {
+          // The press activated our passive grab, and the X server told the
+          // focused window it lost the focus to that grab. Releasing the
+          // keyboard at once gives the focus back before the handler asks
+          // whether our window has it.
+          x_.ungrab_keyboard(display, event.xkey.time);
+          x_.sync(display, False);
+        }
         ShortcutEvent shortcut_event{event.type == KeyPress ? ShortcutState::Pressed : ShortcutState::Released};
         try {
           handler_(shortcut_, shortcut_event);

@@ -19,7 +19,8 @@ const X11Library* load_once() {
             resolve(handle, "XDefaultRootWindow", lib.default_root_window) &&
             resolve(handle, "XStringToKeysym", lib.string_to_keysym) &&
             resolve(handle, "XKeysymToKeycode", lib.keysym_to_keycode) && resolve(handle, "XGrabKey", lib.grab_key) &&
-            resolve(handle, "XUngrabKey", lib.ungrab_key) && resolve(handle, "XSync", lib.sync) &&
+            resolve(handle, "XUngrabKey", lib.ungrab_key) &&
+            resolve(handle, "XUngrabKeyboard", lib.ungrab_keyboard) && resolve(handle, "XSync", lib.sync) &&
             resolve(handle, "XPending", lib.pending) && resolve(handle, "XNextEvent", lib.next_event) &&
             resolve(handle, "XConnectionNumber", lib.connection_number) &&
             resolve(handle, "XSetErrorHandler", lib.set_error_handler) &&

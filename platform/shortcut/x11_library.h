@@ -17,6 +17,7 @@ struct X11Library {
   KeyCode (*keysym_to_keycode)(Display*, KeySym);
   int (*grab_key)(Display*, int, unsigned int, Window, Bool, int, int);
   int (*ungrab_key)(Display*, int, unsigned int, Window);
+  int (*ungrab_keyboard)(Display*, Time);
   int (*sync)(Display*, Bool);
   int (*pending)(Display*);
   int (*next_event)(Display*, XEvent*);

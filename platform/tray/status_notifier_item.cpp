@@ -142,6 +142,9 @@ bool StatusNotifierItem::export_object(std::string* error) {
       std::string id = entry->id();
       if (id.empty()) continue;
       entry->set_activated_handler([this, id] {
+        // The host's click has been answered; send that answer out before the
+        // entry runs, since "quit" ends the process.
+        g_dbus_connection_flush_sync(bus_, nullptr, nullptr);
         if (spec_.on_menu_item) spec_.on_menu_item(id);
       });
     }

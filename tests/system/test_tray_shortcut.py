@@ -414,5 +414,92 @@ class ShortcutOnX11(desktop.DesktopTestCase):
         self.assertEqual(headless.ready, {"ready": True, "tray": True, "shortcut": False})
 
 
+class ProgramWindow(desktop.DesktopTestCase):
+    """The built program: its real window under openbox, its real tray."""
+
+    def setUp(self):
+        super().setUp()
+        self.x = desktop.XServer(self.processes)
+        self.bus = Bus()
+
+    def start_program(self):
+        program = desktop.Program(self.processes, self.x.env)
+        window = desktop.wait_until(lambda: self.x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                    timeout=20, message="the main window")[0]
+        desktop.wait_until(lambda: self.x.active_window() == window, message="focus at start")
+        return program, window
+
+    def press(self):
+        self.x.run(["xdotool", "key", "ctrl+shift+v"], check=True)
+
+    def wait_hidden(self, window, message):
+        desktop.wait_until(lambda: not self.x.is_viewable(window), message=message)
+
+    def wait_in_front(self, window, message):
+        desktop.wait_until(lambda: self.x.is_viewable(window) and self.x.active_window() == window,
+                           message=message)
+
+    def test_shortcut_hides_shows_and_raises_the_window(self):
+        program, window = self.start_program()
+        self.press()
+        self.wait_hidden(window, "hidden by the shortcut")
+        self.press()
+        self.wait_in_front(window, "shown and focused by the shortcut")
+        # Another application takes the focus: the shortcut brings the window
+        # to the front instead of hiding it.
+        other = self.processes.start(["xmessage", "-title", "other-app", "another application"], env=self.x.env)
+        other_window = desktop.wait_until(lambda: self.x.find_windows(name="other-app", only_visible=True),
+                                          message="the other window")[-1]
+        self.x.run(["xdotool", "windowactivate", "--sync", str(other_window)])
+        desktop.wait_until(lambda: self.x.active_window() != window, message="focus elsewhere")
+        self.press()
+        self.wait_in_front(window, "brought to the front")
+        # Minimized: restored and focused.
+        self.x.run(["xdotool", "windowminimize", "--sync", str(window)])
+        desktop.wait_until(lambda: not self.x.is_viewable(window) and self.x.active_window() != window,
+                           message="minimized")
+        self.press()
+        self.wait_in_front(window, "restored from minimized")
+        # With Num Lock on.
+        locks = LockKeys(self.x.display)
+        self.addCleanup(locks.close)
+        locks.tap("Num_Lock")
+        desktop.wait_until(lambda: locks.locked() == LockKeys.MOD2_MASK, message="Num Lock on")
+        self.press()
+        self.wait_hidden(window, "hidden with Num Lock on")
+        self.press()
+        self.wait_in_front(window, "shown with Num Lock on")
+        self.assertIsNone(program.proc.poll())
+
+    def test_tray_toggles_and_quits_while_hidden(self):
+        watcher, watcher_lines = start_watcher(self, self.x.env)
+        program, window = self.start_program()
+        entry = watcher_lines.wait(lambda l: "registered" in l, timeout=20, message="the program's tray item")
+        tray = Tray(self.bus, entry["registered"])
+        self.assertEqual(tray.props()["Id"], "quillane-tray")
+        self.assertEqual([props.get("label") for _, props in tray.layout()],
+                         ["Open Quillane", "Pause Capture", "Open Web Dashboard", None, "Quit Quillane"])
+        tray.call("Activate", "(ii)", 5, 5)
+        self.wait_hidden(window, "hidden by a left click")
+        tray.call("Activate", "(ii)", 5, 5)
+        self.wait_in_front(window, "shown by a left click")
+        tray.call("ContextMenu", "(ii)", 5, 5)
+        tray.click("Pause Capture")
+        desktop.wait_until(lambda: tray.layout()[1][1]["label"] == "Resume Capture", message="relabelled")
+        tray.click("Open Quillane")
+        self.wait_hidden(window, "hidden from the menu")
+        tray.click("Quit Quillane")
+        self.assertEqual(program.proc.wait(15), 0)
+
+    def test_starts_without_a_tray_host(self):
+        program, window = self.start_program()
+        self.assertFalse(self.bus.has_owner("org.kde.StatusNotifierWatcher"))
+        self.press()
+        self.wait_hidden(window, "hidden by the shortcut without a tray host")
+        self.press()
+        self.wait_in_front(window, "shown by the shortcut without a tray host")
+        self.assertIsNone(program.proc.poll())
+
+
 if __name__ == "__main__":
     desktop.main()
