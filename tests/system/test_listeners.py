@@ -62,18 +62,23 @@ class GnomeBridge(desktop.DesktopTestCase):
     def setUp(self):
         super().setUp()
         self.x = desktop.XServer(self.processes)
-        # The port is fixed, so another run of the program on this machine
-        # (another test run) may hold it for a while.
-        desktop.wait_until(lambda: listening_inode(BRIDGE_PORT) is None, timeout=180, interval=0.5,
-                           message="port 47821 free")
         if os.path.exists(token_file(self.x.env)):
             os.remove(token_file(self.x.env))
 
     def start_with_bridge(self):
-        program, _ = start_program(self, self.x)
-        desktop.wait_until(lambda: (inode := listening_inode(BRIDGE_PORT)) and owns_socket(program.pid, inode),
-                           timeout=20, message="the program's bridge on port 47821")
-        return program
+        """Starts the program and waits for its bridge. The port is fixed, so
+        another run of the program on this machine may hold it: then wait
+        for the port to come free and start again."""
+        for _ in range(3):
+            desktop.wait_until(lambda: listening_inode(BRIDGE_PORT) is None, timeout=180, interval=0.5,
+                               message="port 47821 free")
+            program, _ = start_program(self, self.x)
+            inode = desktop.wait_until(lambda: listening_inode(BRIDGE_PORT), timeout=20,
+                                       message="a listener on port 47821")
+            if owns_socket(program.pid, inode):
+                return program
+            self.processes.stop(program.proc)
+        self.fail("port 47821 stayed taken by another program")
 
     def test_private_token_exact_answers_and_a_tagged_capture(self):
         env = self.x.env
