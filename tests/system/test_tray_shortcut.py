@@ -10,7 +10,6 @@ operation; the last ones run the built program with its real window."""
 import ctypes
 import json
 import os
-import queue
 import subprocess
 import sys
 import threading
@@ -207,11 +206,13 @@ class TrayOnTheBus(desktop.DesktopTestCase):
         self.assertEqual(len(pixmaps), 1)
         width, height, argb = pixmaps[0]
         self.assertEqual((width, height, len(argb)), (32, 32, 32 * 32 * 4))
-        # ARGB in network order: the first byte of each pixel is its alpha.
-        # The icon has opaque pixels, and none are opaque in a colour byte alone.
-        alphas = argb[0::4]
-        self.assertIn(255, alphas)
-        self.assertTrue(any(a == 0 for a in alphas) or all(a == 255 for a in alphas))
+        # The application icon's pixels, as ARGB in network byte order.
+        rgba = subprocess.run([desktop.CONVERT, os.path.join(desktop.SOURCE_DIR, "icons", "32x32.png"),
+                               "-depth", "8", "rgba:-"], capture_output=True, check=True).stdout
+        expected = bytearray()
+        for i in range(0, len(rgba), 4):
+            expected += bytes([rgba[i + 3], rgba[i], rgba[i + 1], rgba[i + 2]])
+        self.assertEqual(bytes(argb), bytes(expected))
         self.assertEqual(self.bus.properties("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
                                              "org.kde.StatusNotifierWatcher")["RegisteredStatusNotifierItems"],
                          [tray.name + tray.path])
