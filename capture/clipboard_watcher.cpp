@@ -12,6 +12,13 @@
 #include "source/source_tags.h"
 
 namespace quillane {
+namespace {
+
+// The largest pixel buffer kept between cycles to recognise unchanged pixels
+// (a 4000 x 4000 image); larger ones are scaled and encoded every time.
+constexpr std::size_t kMaxKeptPixelBytes = std::size_t{4000} * 4000 * 4;
+
+}  // namespace
 
 WatcherServices real_watcher_services(const AppHandlePtr& app) {
   WatcherServices services;
@@ -100,8 +107,8 @@ void ClipboardWatcher::cycle() {
 
   if (content_marked_secret()) {
     // Recorded (as the reads below would), never announced.
-    if (auto marked_text = text(); marked_text && !trim_unicode_white_space(*marked_text).empty()) {
-      cells_.last_hash->store(normalized_text_hash(*marked_text));
+    if (auto marked_text = text(); marked_text && !marked_text->blank) {
+      cells_.last_hash->store(marked_text->hash);
     } else if (auto rendition = image_rendition()) {
       cells_.last_hash->store(rendition->hash);
     }
@@ -111,12 +118,15 @@ void ClipboardWatcher::cycle() {
   if (auto current_text = text()) {
     if (is_active_window_quillane_dashboard(*probe_)) {
       // Copies in the product's own dashboard are recorded, never announced.
-      if (!trim_unicode_white_space(*current_text).empty())
-        cells_.last_hash->store(normalized_text_hash(*current_text));
+      if (!current_text->blank) cells_.last_hash->store(current_text->hash);
       return;
     }
     std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
-    if (emit_text_if_new(*events_, *cells_.last_hash, *current_text, tag)) return;
+    // A blank or over-long text is never announced and nothing is recorded
+    // for it: the image is examined instead.
+    if (current_text->announceable &&
+        emit_text_if_new(*events_, *cells_.last_hash, current_text->text, tag))
+      return;
   }
 
   auto rendition = image_rendition();
@@ -153,11 +163,19 @@ bool ClipboardWatcher::content_marked_secret() {
   return *reads_.marked_secret;
 }
 
-std::optional<std::string> ClipboardWatcher::text() {
+std::optional<ClipboardWatcher::TextRead> ClipboardWatcher::text() {
   if (!reads_.text) {
     auto read = clipboard_->read_text();
-    std::optional<std::string> value;
-    if (read.ok()) value = std::move(read.value);
+    std::optional<TextRead> value;
+    if (read.ok()) {
+      TextRead text;
+      std::string_view trimmed = trim_unicode_white_space(read.value);
+      text.blank = trimmed.empty();
+      text.announceable = !text.blank && trimmed.size() <= kMaxCapturedTextBytes;
+      text.hash = normalized_text_hash(read.value);
+      if (text.announceable) text.text = std::move(read.value);
+      value = std::move(text);
+    }
     // A failed read is tried again next cycle; a definite answer is kept.
     if (read.outcome == ReadOutcome::Failed || !reads_.owner_changes) return value;
     reads_.text = std::move(value);
@@ -180,7 +198,7 @@ std::optional<ClipboardWatcher::Rendition> ClipboardWatcher::render(const Clipbo
   // Unchanged pixels give the same rendition; a byte compare is much cheaper
   // than scaling and encoding again. Only needed where owner changes are not
   // reported, so the copy is kept only then.
-  bool keep_pixels = !reads_.owner_changes;
+  bool keep_pixels = !reads_.owner_changes && image.rgba.size() <= kMaxKeptPixelBytes;
   if (keep_pixels && last_image_ && last_rendition_ && last_image_->width == image.width &&
       last_image_->height == image.height && last_image_->rgba == image.rgba)
     return last_rendition_;

@@ -79,17 +79,25 @@ class ClipboardWatcher {
     std::string png;
     std::string hash;
   };
+  // A text as the cycle needs it. A text too long to be announced is kept
+  // only as its hash: that is all any branch can still use.
+  struct TextRead {
+    std::string text;  // empty when `announceable` is false
+    std::string hash;  // normalized_text_hash
+    bool blank = false;
+    bool announceable = false;  // neither blank nor over the length limit
+  };
   // What was read from the clipboard while its owner stayed the same.
   struct OwnerReads {
     std::optional<std::uint64_t> owner_changes;
     std::optional<bool> marked_secret;
-    std::optional<std::optional<std::string>> text;
+    std::optional<std::optional<TextRead>> text;
     std::optional<std::optional<Rendition>> image;
   };
 
   void cycle();
   bool content_marked_secret();
-  std::optional<std::string> text();
+  std::optional<TextRead> text();
   std::optional<Rendition> image_rendition();
   std::optional<Rendition> render(const ClipboardImage& image);
 

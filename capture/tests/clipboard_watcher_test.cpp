@@ -173,6 +173,19 @@ TEST(ClipboardWatcher, CopiesInTheDashboardAreRecordedAndNeverAnnouncedLater) {
   EXPECT_EQ(f.cells.last_hash->load().value(), sha256_hex(*png_rendition(20, 10, solid_image(20, 10, 9).rgba)));
 }
 
+TEST(ClipboardWatcher, AnOverLongTextIsNeverAnnouncedButItsHashIsRecordedInTheDashboard) {
+  WatcherFixture f;
+  f.start();
+  std::string long_text(10001, 'y');
+  f.clipboard->copy_text(long_text);
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+  EXPECT_EQ(f.cells.last_hash->load().value(), "");
+  f.show_dashboard();
+  f.cycles();
+  EXPECT_EQ(f.cells.last_hash->load().value(), normalized_text_hash(long_text));
+}
+
 TEST(ClipboardWatcher, ContentMarkedByAPasswordManagerIsRecordedAndNotAnnounced) {
   WatcherFixture f;
   f.start();
