@@ -163,6 +163,22 @@ describe("filters, counts and search", () => {
   });
 });
 
+describe("a long history", () => {
+  it("renders the first cards at once and the whole list shortly after", async () => {
+    store(Array.from({ length: 120 }, (_, i) => clip({ content: `entry ${i}` })));
+    await renderApp();
+    expect(cards().length).toBeLessThan(120);
+    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 3000 });
+    const input = screen.getByPlaceholderText(/Search clips/);
+    fireEvent.input(input, { target: { value: "entry 1" } });
+    expect(cards().map((c) => c.textContent).every((t) => t?.includes("entry 1"))).toBe(true);
+    fireEvent.input(input, { target: { value: "" } });
+    for (let i = 0; i < 60; i++) key("ArrowDown");
+    expect(selectedText()).toBe("entry 60");
+    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 3000 });
+  });
+});
+
 describe("capture intake", () => {
   it("puts a new capture first, replacing an entry with the same content hash", async () => {
     store([clip({ content: "old pinned", content_hash: "h-same", is_pinned: true }), clip({ content: "other" })]);

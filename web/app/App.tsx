@@ -21,7 +21,7 @@ import {
 } from "./bridge";
 import { insertCapturedClip, pendingSecretLifetimeMs, screenCapture } from "./capture";
 import type { PendingSecret } from "./capture";
-import { ClipCard } from "./ClipCard";
+import { ListedClipCard } from "./ClipCard";
 import type { ClipCardHandlers } from "./ClipCard";
 import { copiedMarkMs, createClipActions } from "./clipActions";
 import { clipTypeOf, filterCounts, nextFilter, visibleClips } from "./clipView";
@@ -31,6 +31,7 @@ import type { CloudActions } from "./cloud";
 import { EmptyState } from "./EmptyState";
 import { Footer } from "./Footer";
 import { pickerKeyAction } from "./keyboard";
+import { useProgressiveCount } from "./progressive";
 import { SearchSection } from "./SearchSection";
 import { SettingsView } from "./SettingsView";
 import { loadConfig, loadLocalClips, loadSession, mergeConfig, saveConfig, saveLocalClips, saveSession } from "./storage";
@@ -91,6 +92,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
   const copiedTimer = useRef<ReturnType<typeof setTimeout>>();
   const pendingTimer = useRef<ReturnType<typeof setTimeout>>();
   const suppression = useRef(new Suppression()).current;
+  const pendingWork = useRef(new Set<ReturnType<typeof setTimeout>>()).current;
   const searchRef = useRef<HTMLInputElement>(null);
   const listRef = useRef<HTMLDivElement>(null);
 
@@ -132,6 +134,13 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       openSecret: vault.openSecret,
       suppression,
       cloud,
+      later: (work, ms) => {
+        const timer = setTimeout(() => {
+          pendingWork.delete(timer);
+          work();
+        }, ms);
+        pendingWork.add(timer);
+      },
     });
 
     const dropPendingSecret = () => {
@@ -186,7 +195,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       dashboardUrl,
       onSessionExpired,
     };
-  }, [cloud, suppression]);
+  }, [cloud, suppression, pendingWork]);
 
   // Start-up wiring.
   useEffect(() => {
@@ -234,6 +243,8 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       clearTimeout(toastTimer.current);
       clearTimeout(copiedTimer.current);
       clearTimeout(pendingTimer.current);
+      for (const timer of pendingWork) clearTimeout(timer);
+      pendingWork.clear();
     };
   }, [actions, cloud, registerSessionExpired]);
 
@@ -245,6 +256,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
     () => visibleClips(clips, { filter, search, activeCollectionId: config.activeCollectionId, collections: collectionMap }),
     [clips, filter, search, config.activeCollectionId, collectionMap],
   );
+  const renderedCount = useProgressiveCount(visible, selectedIndex);
   const selectedClip = selectedIndex < visible.length ? visible[selectedIndex] : undefined;
 
   const offeredTransforms = useMemo(() => {
@@ -375,8 +387,8 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
           ) : null}
           {visible.length > 0 ? (
             <div class="clip-list" ref={listRef} role="list" aria-label="Clips">
-              {visible.map((clip, index) => (
-                <ClipCard
+              {visible.slice(0, renderedCount).map((clip, index) => (
+                <ListedClipCard
                   key={clip.id}
                   clip={clip}
                   index={index}

@@ -1,3 +1,4 @@
+import { Component } from "preact";
 import type { CollectionRecord, ClipRecord } from "../sync/types";
 import type { SnipFormat } from "./clipActions";
 import { deriveClip } from "./clipDerived";
@@ -24,15 +25,64 @@ const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
 
 const encryptableTypes = new Set(["text", "code", "link"]);
 
-export function ClipCard({ clip, index, selected, copied, theme, collections, handlers }: {
+export interface ClipCardProps {
   clip: ClipRecord;
+  /** Position in the visible list. */
   index: number;
   selected: boolean;
   copied: boolean;
   theme: ResolvedTheme;
   collections: ReadonlyMap<string, CollectionRecord>;
   handlers: ClipCardHandlers;
-}) {
+}
+
+type BodyProps = Omit<ClipCardProps, "index" | "selected">;
+
+function changed<T extends object>(a: T, b: T, keys: ReadonlyArray<keyof T>): boolean {
+  return keys.some((key) => a[key] !== b[key]);
+}
+
+const cardKeys = ["clip", "index", "selected", "copied", "theme", "collections", "handlers"] as const;
+const bodyKeys = ["clip", "copied", "theme", "collections", "handlers"] as const;
+
+/**
+ * One card of the list. A card's contents render again only when the clip
+ * or its look changed, not when a search or filter moves it in the list.
+ */
+export class ListedClipCard extends Component<ClipCardProps> {
+  shouldComponentUpdate(next: ClipCardProps): boolean {
+    return changed(next, this.props, cardKeys);
+  }
+
+  render({ clip, index, selected, handlers, ...body }: ClipCardProps) {
+    return (
+      <div
+        class={selected ? "clip-card selected" : "clip-card"}
+        data-idx={index}
+        role="listitem"
+        aria-current={selected ? "true" : undefined}
+        onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
+        onMouseMove={() => {
+          if (!selected) handlers.onHover(index);
+        }}
+      >
+        <CardBody clip={clip} handlers={handlers} {...body} />
+      </div>
+    );
+  }
+}
+
+class CardBody extends Component<BodyProps> {
+  shouldComponentUpdate(next: BodyProps): boolean {
+    return changed(next, this.props, bodyKeys);
+  }
+
+  render(props: BodyProps) {
+    return <ClipCardBody {...props} />;
+  }
+}
+
+function ClipCardBody({ clip, copied, theme, collections, handlers }: BodyProps) {
   const type = clipTypeOf(clip);
   const secret = Boolean(clip.is_secret);
   const metadata = clip.metadata ?? {};
@@ -58,16 +108,7 @@ export function ClipCard({ clip, index, selected, copied, theme, collections, ha
   else if (type === "image" && !thumb) leading = <Icon name="image" size={13} class="muted" />;
 
   return (
-    <div
-      class={selected ? "clip-card selected" : "clip-card"}
-      data-idx={index}
-      role="listitem"
-      aria-current={selected ? "true" : undefined}
-      onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
-      onMouseMove={() => {
-        if (!selected) handlers.onHover(index);
-      }}
-    >
+    <>
       {thumb ? <img class="clip-thumb" src={thumb} alt="" draggable={false} /> : null}
       <div class="clip-main">
         <div class="clip-line">
@@ -173,6 +214,6 @@ export function ClipCard({ clip, index, selected, copied, theme, collections, ha
           </button>
         </Tooltip>
       </div>
-    </div>
+    </>
   );
 }

@@ -26,6 +26,8 @@ export interface ActionContext {
   openSecret(clip: ClipRecord): void;
   suppression: Suppression;
   cloud: CloudActions;
+  /** Runs work later on a timer that the application cancels when it stops. */
+  later(work: () => void, ms: number): void;
 }
 
 export const copiedMarkMs = 1_200;
@@ -44,7 +46,7 @@ function snipText(clip: ClipRecord, format: Exclude<SnipFormat, "png">): string 
 }
 
 export function createClipActions(ctx: ActionContext) {
-  const hideLater = (ms: number) => setTimeout(() => void hideWindow().catch(() => {}), ms);
+  const hideLater = (ms: number) => ctx.later(() => void hideWindow().catch(() => {}), ms);
 
   async function copyClip(clip: ClipRecord, keepOpen = false): Promise<void> {
     if (clip.is_secret) {

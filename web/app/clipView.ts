@@ -60,12 +60,19 @@ export function filterCounts(clips: readonly ClipRecord[]): FilterCounts {
   return counts;
 }
 
+const searchTextCache = new WeakMap<ClipRecord, { collections: ReadonlyMap<string, CollectionRecord>; text: string }>();
+
+/** A clip's searchable text; worked out once per clip record and collection map. */
 export function clipSearchText(clip: ClipRecord, collections: ReadonlyMap<string, CollectionRecord>): string {
+  const cached = searchTextCache.get(clip);
+  if (cached && cached.collections === collections) return cached.text;
   const parts = [clip.content ?? "", clip.source_domain ?? "", clip.shortcut ?? "", clip.secret_label ?? "", clip.note ?? ""];
   for (const tag of clip.tags ?? []) parts.push(`#${tag}`);
   const collection = clip.collection_id ? collections.get(clip.collection_id) : undefined;
   if (collection) parts.push(collection.name);
-  return parts.join(" ").toLowerCase();
+  const text = parts.join(" ").toLowerCase();
+  searchTextCache.set(clip, { collections, text });
+  return text;
 }
 
 export interface VisibleQuery {

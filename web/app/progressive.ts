@@ -1,0 +1,35 @@
+// The list is rendered whole, but not all in one go: after the visible list
+// changes, the first cards (more than a window's height) are rendered at once
+// and the rest follow in small batches after each painted frame. A
+// keystroke of search then costs one short frame, and the cards below the
+// fold are in place long before anyone can scroll to them.
+
+import { useEffect, useRef, useState } from "preact/hooks";
+
+export const firstBatch = 16;
+export const laterBatch = 24;
+
+export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number): number {
+  const state = useRef({ list, count: Math.min(list.length, firstBatch) });
+  const [, rerender] = useState(0);
+  if (state.current.list !== list) {
+    state.current = { list, count: Math.min(list.length, Math.max(firstBatch, selectedIndex + 1)) };
+  }
+  useEffect(() => {
+    if (state.current.count >= list.length) return;
+    // Each batch waits for a frame to be painted first.
+    let timer: ReturnType<typeof setTimeout> | undefined;
+    const frame = requestAnimationFrame(() => {
+      timer = setTimeout(() => {
+        state.current.count = Math.min(list.length, state.current.count + laterBatch);
+        rerender((n) => n + 1);
+      }, 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(timer);
+    };
+  });
+  // Keyboard selection past the rendered part brings its card in at once.
+  return Math.max(state.current.count, Math.min(list.length, selectedIndex + 1));
+}
