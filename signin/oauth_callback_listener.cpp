@@ -1,5 +1,7 @@
 #include "signin/oauth_callback_listener.h"
 
+#include <algorithm>
+
 #include <memory>
 #include <thread>
 
@@ -33,9 +35,15 @@ void bring_main_window_up(AppHandle& app) {
 }
 
 // Serves one connection; true when it delivered the session.
-bool serve_connection(ListenerContext& context, net::SocketStream& connection) {
+bool serve_connection(ListenerContext& context, net::SocketStream& connection,
+                      std::chrono::steady_clock::time_point listener_deadline) {
   connection.set_blocking();
   connection.set_read_timeout(context.timings.read_timeout);
+  // The whole request must arrive within one read timeout, and never after
+  // the listener's own deadline: a trickling client must not keep the port
+  // open or hold back the browser's real callback.
+  connection.set_read_deadline(std::min(std::chrono::steady_clock::now() + context.timings.read_timeout,
+                                        listener_deadline));
   connection.set_write_timeout(context.timings.write_timeout);
   CallbackRequest request = read_callback_request(connection);
   CallbackAnswer answer = answer_callback_request(request, context.expected_state, context.allowed_origin);
@@ -55,7 +63,7 @@ void run_listener(ListenerContext& context) {
       continue;
     }
     if (accepted.status == net::AcceptStatus::Failed) break;
-    bool delivered = serve_connection(context, *accepted.connection);
+    bool delivered = serve_connection(context, *accepted.connection, deadline);
     accepted.connection->close();
     if (delivered) break;
   }

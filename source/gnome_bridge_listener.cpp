@@ -19,6 +19,10 @@ struct BridgeContext {
 
 void serve_connection(BridgeContext& context, net::SocketStream& connection) {
   connection.set_read_timeout(context.options.read_timeout);
+  // The whole request must arrive within one read timeout: the listener
+  // serves one connection at a time, so a client that trickles bytes would
+  // otherwise hold it for as long as it likes.
+  connection.set_read_deadline(std::chrono::steady_clock::now() + context.options.read_timeout);
   std::string request = read_bridge_request(connection);
   auto answer = handle_bridge_request(*context.app, context.token, context.cells, request);
   if (answer) connection.write_all(*answer);  // a failed write is ignored

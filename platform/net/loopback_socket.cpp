@@ -1,10 +1,12 @@
 #include "platform/net/loopback_socket.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -45,8 +47,22 @@ void SocketStream::close() {
   fd_ = -1;
 }
 
+void SocketStream::set_read_deadline(std::chrono::steady_clock::time_point deadline) { read_deadline_ = deadline; }
+
 std::optional<std::size_t> SocketStream::read_some(char* out, std::size_t max) {
   if (fd_ < 0) return std::nullopt;
+  if (read_deadline_) {
+    for (;;) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(*read_deadline_ -
+                                                                        std::chrono::steady_clock::now());
+      if (left.count() <= 0) return std::nullopt;
+      pollfd waiting{fd_, POLLIN, 0};
+      int ready = ::poll(&waiting, 1, static_cast<int>(std::min<long long>(left.count(), 1 << 30)));
+      if (ready > 0) break;
+      if (ready == 0) return std::nullopt;
+      if (errno != EINTR) return std::nullopt;
+    }
+  }
   for (;;) {
     ssize_t n = ::recv(fd_, out, max, 0);
     if (n >= 0) return static_cast<std::size_t>(n);

@@ -45,12 +45,17 @@ class SocketStream : public ByteStream {
   bool set_blocking();
   bool set_read_timeout(std::chrono::milliseconds timeout);
   bool set_write_timeout(std::chrono::milliseconds timeout);
+  // After `deadline` every read fails at once, and a read waits no longer
+  // than until then, so a peer that trickles bytes cannot hold the
+  // connection beyond it.
+  void set_read_deadline(std::chrono::steady_clock::time_point deadline);
   // Tells the peer no more bytes follow (the peer reads end of stream).
   void shutdown_write();
   void close();
 
  private:
   int fd_;
+  std::optional<std::chrono::steady_clock::time_point> read_deadline_;
 };
 
 enum class AcceptStatus { Accepted, NoneWaiting, Failed };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include "config/build_settings.h"
 #include "platform/core/testing/fake_app_handle.h"
 #include "platform/net/testing/loopback_client.h"
@@ -210,6 +212,29 @@ TEST(OAuthListener, AStuckClientDelaysTheNextOnlyByTheReadTimeout) {
   auto result = send_request(port, {post("/callback", session_body(kState))}, 0ms, 5s);
   EXPECT_EQ(result.response, kAccepted);
   EXPECT_EQ(net::testing::read_to_end(*stuck, 2s), kMalformed);
+}
+
+TEST(OAuthListener, ATricklingClientHoldsTheListenerOnlyForOneReadTimeout) {
+  auto app = std::make_shared<FakeAppHandle>();
+  auto port = start(app);
+  auto trickler = net::connect_loopback(port);
+  ASSERT_TRUE(trickler);
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    std::string request = "POST /callback HTTP/1.1\r\nX-Filler: " + std::string(200, 'a');
+    for (char c : request) {
+      if (stop || !trickler->write_all(std::string(1, c))) return;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(100ms);
+  auto began = std::chrono::steady_clock::now();
+  auto result = send_request(port, {post("/callback", session_body(kState))}, 0ms, 5s);
+  auto waited = std::chrono::steady_clock::now() - began;
+  stop = true;
+  drip.join();
+  EXPECT_EQ(result.response, kAccepted);
+  EXPECT_LT(waited, 2s);
 }
 
 TEST(OAuthListener, EndsAtItsDeadlineWithoutACallback) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <future>
 
 #include "capture/change_detection.h"
@@ -237,6 +239,30 @@ TEST_F(GnomeBridgeTest, AStuckClientDelaysTheNextOnlyByTheReadTimeout) {
   EXPECT_EQ(next.response, kAccepted);
   EXPECT_LT(std::chrono::steady_clock::now() - began, 3s);  // one read timeout is 300 ms here
   EXPECT_EQ(net::testing::read_to_end(*stuck, 1s), "");   // closed without an answer
+  EXPECT_EQ(app_->events().size(), 1u);
+}
+
+TEST_F(GnomeBridgeTest, ATricklingClientHoldsTheListenerOnlyForOneReadTimeout) {
+  // One byte every 100 ms never lets a single read time out (300 ms here),
+  // but the whole request must arrive within one read timeout.
+  auto trickler = net::connect_loopback(port_);
+  ASSERT_TRUE(trickler);
+  std::atomic<bool> stop{false};
+  std::thread drip([&] {
+    std::string request = "POST / HTTP/1.1\r\nX-Quillane-Token: " + std::string(200, 'a');
+    for (char c : request) {
+      if (stop || !trickler->write_all(std::string(1, c))) return;
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  std::this_thread::sleep_for(50ms);
+  auto began = std::chrono::steady_clock::now();
+  auto next = send_request(port_, {report(Json{{"text", "behind a trickling client"}})}, 0ms, 5s);
+  auto waited = std::chrono::steady_clock::now() - began;
+  stop = true;
+  drip.join();
+  EXPECT_EQ(next.response, kAccepted);
+  EXPECT_LT(waited, 2s);
   EXPECT_EQ(app_->events().size(), 1u);
 }
 
