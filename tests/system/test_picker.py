@@ -108,7 +108,9 @@ def start_program(testcase, x):
 
 
 def start_source_window(testcase, x, title="notes - Terminal"):
-    testcase.processes.start([sys.executable, "-c", SOURCE_WINDOW, title], env=x.env)
+    # Debian's Python carries the GTK bindings (python3-gi).
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    testcase.processes.start([python, "-c", SOURCE_WINDOW, title], env=x.env)
     window = desktop.wait_until(lambda: x.find_windows(name=title, only_visible=True),
                                 timeout=15, message="the source window")[0]
     return window
