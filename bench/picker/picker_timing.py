@@ -73,7 +73,7 @@ def main():
         time.sleep(1.5)
         geometry = x.geometry(window)
 
-        shortcut_ms = []
+        shortcut_ms, mapped_ms = [], []
         for run in range(RUNS):
             # A click on the footer takes the focus from the search, then
             # Escape hides the window.
@@ -86,14 +86,18 @@ def main():
             x.run(["xdotool", "mousemove", "0", "0"])
             time.sleep(0.4)
             start = time.monotonic()
+            mapped = None
             x.key("ctrl+shift+v")
             while time.monotonic() - start < 5:
                 if x.is_viewable(window):
+                    mapped = mapped or time.monotonic()
                     image = screen.grab()
                     if image and search_focused(screen, image):
                         break
             shortcut_ms.append((time.monotonic() - start) * 1000)
-            print(f"shortcut run {run + 1}: {shortcut_ms[-1]:.1f} ms", flush=True)
+            mapped_ms.append(((mapped or time.monotonic()) - start) * 1000)
+            print(f"shortcut run {run + 1}: window mapped after {mapped_ms[-1]:.1f} ms, "
+                  f"focused picker on screen after {shortcut_ms[-1]:.1f} ms", flush=True)
 
         keystroke_ms = []
         for run in range(RUNS):
@@ -122,6 +126,7 @@ def main():
             x.run(["xdotool", "key", "shift"])
         key_ms = (time.monotonic() - key_start) * 200
         print(f"one screen grab: {grab_ms:.1f} ms; one xdotool key run: {key_ms:.1f} ms")
+        print(f"median shortcut to window mapped: {statistics.median(mapped_ms):.1f} ms")
         median = statistics.median(shortcut_ms)
         print(f"median shortcut to focused picker, 250 clips: {median:.1f} ms (aim 50 ms, ratio {median / 50:.2f})")
         median = statistics.median(keystroke_ms)

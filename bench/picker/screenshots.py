@@ -33,8 +33,14 @@ def shoot(out, name, theme, clips, keys=(), copy=None):
             x.key(key)
             time.sleep(0.15)
         if copy:
+            # Copies made in the program's own window are not captured: copy
+            # from another application, as a user would.
+            holder = type("Holder", (), {"processes": processes})()
+            source = test_picker.start_source_window(holder, x)
+            test_picker.activate(x, source)
             x.copy_text(copy, processes)
-            time.sleep(2.0)
+            desktop.wait_until(lambda: x.active_window() == window, timeout=10, message="picker raised")
+            time.sleep(1.0)
         # Park the pointer outside the window so no card shows its hover state.
         x.run(["xdotool", "mousemove", "0", "0"])
         time.sleep(0.6)
