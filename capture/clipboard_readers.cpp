@@ -10,6 +10,7 @@
 #include "capture/png_rendition.h"
 #include "capture/session_type.h"
 #include "platform/clipboard/gtk_clipboard.h"
+#include "platform/core/threads.h"
 #include "platform/text/unicode_text.h"
 #include "source/source_tags.h"
 
@@ -165,13 +166,10 @@ CommandResult capture_clipboard_now(DesktopState& state, AppHandlePtr app) {
 }
 
 void start_focus_triggered_capture(AppHandlePtr app, SharedText last_hash, SharedOptionalText last_source) {
-  try {
-    std::thread([app = std::move(app), last_hash = std::move(last_hash), last_source = std::move(last_source)] {
-      capture_via_wl_paste(app, last_hash, last_source);
-    }).detach();
-  } catch (const std::system_error&) {
-    // No thread this time; the next focus change tries again.
-  }
+  // A refused thread stops the process like every other worker thread.
+  spawn_detached([app = std::move(app), last_hash = std::move(last_hash), last_source = std::move(last_source)] {
+    capture_via_wl_paste(app, last_hash, last_source);
+  });
 }
 
 }  // namespace quillane
