@@ -428,7 +428,17 @@ class ProgramWindow(desktop.DesktopTestCase):
         window = desktop.wait_until(lambda: self.x.find_windows(class_name="quillane-desktop", only_visible=True),
                                     timeout=20, message="the main window")[0]
         desktop.wait_until(lambda: self.x.active_window() == window, message="focus at start")
+        # Started means the page is up: until then the UI thread is busy and
+        # the window's own view of its focus may lag behind the X server's.
+        shot = os.path.join(self.tmp, "page.png")
+        desktop.wait_until(lambda: self.page_rendered(window, shot), timeout=20, interval=0.3,
+                           message="the page rendered")
         return program, window
+
+    def page_rendered(self, window, path):
+        self.x.run(["import", "-window", str(window), path], timeout=20, check=True)
+        out = self.x.run([desktop.CONVERT, path, "-format", "%k", "info:"]).stdout.strip()
+        return out.isdigit() and int(out) > 8
 
     def press(self):
         self.x.run(["xdotool", "key", "ctrl+shift+v"], check=True)
