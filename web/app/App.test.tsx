@@ -1,9 +1,10 @@
 // @vitest-environment happy-dom
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipRecord } from "../sync/types";
 import { App } from "./App";
-import { localClipsKey } from "./storage";
+import { localClipsKey, sessionKey } from "./storage";
+import type { CloudActions } from "./cloud";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
 
 let shell: FakeShell;
@@ -78,6 +79,14 @@ describe("keyboard", () => {
     await new Promise((resolve) => setTimeout(resolve, 150));
     expect(shell.commands("hide_window")).toHaveLength(0);
     expect(document.querySelector(".clip-card .icon.success")).not.toBeNull();
+  });
+
+  it("sends typing to the search when the focus is elsewhere", async () => {
+    await renderApp();
+    const tab = screen.getByRole("tab", { name: /Links/ });
+    tab.focus();
+    fireEvent.keyDown(tab, { key: "g" });
+    expect(document.activeElement?.classList.contains("search-input")).toBe(true);
   });
 
   it("does nothing on Enter with an empty list, and Escape clears the search before hiding", async () => {
@@ -216,6 +225,63 @@ describe("capture intake", () => {
     await renderApp();
     shell.emit("clipboard-changed", textChange(" \n\t ", "h-blank"));
     await new Promise((resolve) => setTimeout(resolve, 10));
+    expect(storedClips()).toEqual([]);
+  });
+});
+
+describe("signed in", () => {
+  const session = {
+    serverUrl: "https://clips.example.com",
+    accessToken: "access",
+    refreshToken: "refresh",
+    user: { id: "user-7", email: "ada@example.com", plan_tier: "pro", max_history_items: 500 },
+  };
+
+  it("files captures under the user, hands them to the upload and shows the account", async () => {
+    localStorage.setItem(sessionKey, JSON.stringify(session));
+    const uploaded: ClipRecord[] = [];
+    const cloud: CloudActions = {
+      syncNow: async () => {},
+      uploadNewCapture: async (clip) => void uploaded.push(clip),
+      setClipPinned: async () => undefined,
+      deleteServerClip: async () => undefined,
+      startBackgroundSync: () => () => {},
+    };
+    let expire: (() => void) | null = null;
+    render(<App cloud={cloud} registerSessionExpired={(handler) => (expire = handler)} />);
+    await waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
+    expect(screen.getByText("PRO")).toBeTruthy();
+    expect(screen.getByText("● ada@example.com")).toBeTruthy();
+    expect(screen.queryByText("Not signed in — clips are saved locally only")).toBeNull();
+    shell.emit("clipboard-changed", textChange("signed-in capture", "h-up"));
+    await waitFor(() => expect(uploaded).toHaveLength(1));
+    expect(uploaded[0].user_id).toBe("user-7");
+    shell.emit("open-dashboard-requested", null);
+    await waitFor(() => expect(shell.commands("framework/opener.open_url")).toHaveLength(1));
+    expect(shell.commands("framework/opener.open_url")[0].args).toEqual({ url: "https://clips.example.com/dashboard" });
+
+    expect(expire).not.toBeNull();
+    expire!();
+    await screen.findByText("Cloud session expired — sign in again to sync to Dashboard");
+    expect(screen.getByText("Cloud session expired — sign in to push Desktop clips to Dashboard")).toBeTruthy();
+    expect(localStorage.getItem(sessionKey)).toBeNull();
+    expect(screen.getByText("FREE")).toBeTruthy();
+  });
+});
+
+describe("detected secret expiry", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("drops the pending secret 180 s after the latest detection", async () => {
+    await renderApp();
+    vi.useFakeTimers({ shouldAdvanceTime: true });
+    shell.emit("clipboard-changed", textChange("AKIAABCDEFGHIJKLMNOP", "h-s1"));
+    await vi.advanceTimersByTimeAsync(100_000);
+    shell.emit("clipboard-changed", textChange("-----BEGIN RSA PRIVATE KEY-----\nMIIEpAIBAAKCAQEA\n-----END RSA PRIVATE KEY-----", "h-s2"));
+    await vi.advanceTimersByTimeAsync(100_000);
+    expect(screen.getByRole("alert").textContent).toContain("Private Key");
+    await vi.advanceTimersByTimeAsync(80_001);
+    expect(screen.queryByRole("alert")).toBeNull();
     expect(storedClips()).toEqual([]);
   });
 });

@@ -296,7 +296,14 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
         hasSelection: Boolean(state.selectedClip),
         search: state.search,
       });
-      if (!action) return;
+      if (!action) {
+        // Typing while the focus is elsewhere (a filter tab, a card button)
+        // goes to the search, so a search can always be started by typing.
+        const target = event.target as HTMLElement | null;
+        const typing = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
+        if (typing && target?.tagName !== "INPUT" && target?.tagName !== "TEXTAREA") searchRef.current?.focus();
+        return;
+      }
       event.preventDefault();
       switch (action.type) {
         case "select":
