@@ -27,7 +27,7 @@ function(quillane_add_system_test name)
   endif()
   add_test(NAME ${name}
     COMMAND ${PROJECT_SOURCE_DIR}/tests/support/isolated-session
-            python3 -u ${T_SCRIPT})
+            /usr/bin/python3 -u ${T_SCRIPT})
   set_tests_properties(${name} PROPERTIES
     LABELS "system;${T_LABELS}"
     TIMEOUT ${T_TIMEOUT}

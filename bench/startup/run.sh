@@ -2,4 +2,4 @@
 # Measures start-up time and memory of the built program (build/ by default).
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export QUILLANE_BUILD_DIR="${QUILLANE_BUILD_DIR:-$here/build}"
-exec "$here/tests/support/isolated-session" python3 -u "$here/bench/startup/startup.py"
+exec "$here/tests/support/isolated-session" /usr/bin/python3 -u "$here/bench/startup/startup.py"

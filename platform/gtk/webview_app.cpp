@@ -4,6 +4,10 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -80,6 +84,37 @@ namespace {
 
 using Impl = WebviewApp::Impl;
 
+// Whether the window holds the keyboard focus. On X11 the server is asked
+// directly: GTK's own idea lags while the UI thread is busy and turns false
+// during any keyboard grab (a global shortcut's press included).
+bool has_input_focus(GtkWidget* widget) {
+  GdkWindow* gdk_window = gtk_widget_get_window(widget);
+  if (gdk_window && GDK_IS_X11_WINDOW(gdk_window)) {
+    if (!gtk_widget_get_visible(widget)) return false;
+    Display* display = GDK_DISPLAY_XDISPLAY(gdk_window_get_display(gdk_window));
+    ::Window ours = GDK_WINDOW_XID(gdk_window);
+    ::Window focus = 0;
+    int revert = 0;
+    gdk_x11_display_error_trap_push(gdk_window_get_display(gdk_window));
+    XGetInputFocus(display, &focus, &revert);
+    // The focus may sit on a child of the toplevel.
+    for (int depth = 0; focus != 0 && focus != PointerRoot && depth < 16; ++depth) {
+      if (focus == ours) break;
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned int count = 0;
+      if (!XQueryTree(display, focus, &root, &parent, &children, &count)) {
+        focus = 0;
+        break;
+      }
+      if (children) XFree(children);
+      focus = parent == root ? 0 : parent;
+    }
+    bool failed = gdk_x11_display_error_trap_pop(gdk_window_get_display(gdk_window)) != 0;
+    if (!failed) return focus == ours;
+  }
+  return gtk_window_is_active(GTK_WINDOW(widget)) != FALSE;
+}
+
 class GtkWindowHandle : public Window {
  public:
   GtkWindowHandle(Impl* impl, std::string label) : impl_(impl), label_(std::move(label)), alive_(impl->alive) {}
@@ -127,7 +162,7 @@ class GtkWindowHandle : public Window {
   std::optional<bool> is_focused() override {
     std::optional<bool> out;
     if (!on_ui([&] {
-          out = gtk_window_is_active(GTK_WINDOW(impl_->window)) != FALSE;
+          out = has_input_focus(impl_->window);
           return true;
         }))
       return std::nullopt;
@@ -618,6 +653,23 @@ void Impl::build_window() {
   }
 }
 
+namespace {
+
+// Takes the per-user instance lock for the life of the process; false when
+// another instance holds it.
+bool hold_instance_lock(const WebviewAppOptions& options) {
+  std::string path = std::string(g_get_user_runtime_dir()) + "/" + options.application_id + ".lock";
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return true;  // no lock can be had: run rather than refuse to start
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
+  }
+  return true;  // the descriptor stays open, and the lock held, until exit
+}
+
+}  // namespace
+
 WebviewApp::WebviewApp(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
 WebviewApp::~WebviewApp() {
@@ -670,6 +722,11 @@ int WebviewApp::run() {
     g_application_activate(app);
     return 0;
   }
+  // Without a session bus the application name cannot guard against a
+  // second instance; a lock file does, though it cannot raise the first
+  // instance's window.
+  if (impl_->options.single_instance && !g_application_get_dbus_connection(app) && !hold_instance_lock(impl_->options))
+    return 0;
   int status = g_application_run(app, 0, nullptr);
   if (impl_->setup_error) {
     std::fprintf(stderr, "failed to set up Quillane Desktop: %s\n", impl_->setup_error->c_str());

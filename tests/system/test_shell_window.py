@@ -67,6 +67,17 @@ class ShellWindow(desktop.DesktopTestCase):
         self.assertEqual(len(self.x.find_windows(class_name="quillane-desktop", only_visible=True)), 1)
         self.assertIsNone(program.proc.poll())
 
+    def test_without_a_session_bus_a_second_start_still_ends(self):
+        env = dict(self.x.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.tmp, "no-bus"))
+        program = desktop.Program(self.processes, env)
+        desktop.wait_until(lambda: self.x.find_windows(class_name="quillane-desktop", only_visible=True),
+                           timeout=20, message="the main window")
+        second = subprocess.run([desktop.PROGRAM], env=env, capture_output=True, timeout=30)
+        self.assertEqual(second.returncode, 0, second.stderr)
+        time.sleep(1)
+        self.assertEqual(len(self.x.find_windows(class_name="quillane-desktop", only_visible=True)), 1)
+        self.assertIsNone(program.proc.poll())
+
     def test_dragging_the_title_bar_moves_the_window(self):
         program, window = start(self, self.x)
         shot = os.path.join(self.tmp, "page.png")
