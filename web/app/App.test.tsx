@@ -364,6 +364,28 @@ describe("capture pause and shell events", () => {
   });
 });
 
+describe("theme and settings", () => {
+  it("switches the theme from the header and the switches write their preference", async () => {
+    await renderApp();
+    expect(document.documentElement.getAttribute("data-theme")).toBe("light");
+    fireEvent.click(screen.getByRole("button", { name: "Switch to dark mode" }));
+    expect(document.documentElement.getAttribute("data-theme")).toBe("dark");
+    expect(JSON.parse(localStorage.getItem("quillane_desktop_config_v1")!).theme).toBe("dark");
+    expect(screen.getByRole("button", { name: "Switch to light mode" })).toBeTruthy();
+    fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
+    const hide = screen.getByRole("switch", { name: "Hide picker to tray after copying (Enter)" });
+    expect(hide.getAttribute("aria-checked")).toBe("true");
+    fireEvent.click(hide);
+    expect(hide.getAttribute("aria-checked")).toBe("false");
+    expect(JSON.parse(localStorage.getItem("quillane_desktop_config_v1")!).hideOnCopy).toBe(false);
+    fireEvent.click(screen.getByRole("switch", { name: "Detect API Keys → Secret Vault" }));
+    await screen.findByText("API key vault detection OFF");
+    fireEvent.click(screen.getByRole("radio", { name: "System" }));
+    expect(document.documentElement.getAttribute("data-theme")).toBe("light");
+    expect(screen.getByText(/OS: linux\/x86_64 · Session: x11 · Hotkey: Ctrl\+Shift\+V/)).toBeTruthy();
+  });
+});
+
 describe("preview in a plain browser", () => {
   it("works on the browser clipboard and reports the preview session", async () => {
     shell.uninstall();
