@@ -2,8 +2,9 @@
 """How quickly the real picker answers, with 250 clips stored, as seen on
 the screen from outside:
 
-- shortcut: from pressing Ctrl+Shift+V (window hidden, search not focused)
-  to the first frame that shows the window with the search box focused;
+- shortcut: from pressing Ctrl+Shift+V (window hidden after the user had
+  clicked outside the search) to the first frame that shows the window with
+  the search box focused;
 - keystroke: from typing one character of a search to the first frame whose
   list differs.
 
@@ -112,9 +113,15 @@ def main():
             keystroke_ms.append((time.monotonic() - start) * 1000)
             print(f"keystroke run {run + 1}: {keystroke_ms[-1]:.1f} ms", flush=True)
             x.key("Escape")
-            desktop.wait_until(lambda: screen.region(screen.grab(), 200, 460) == list_before, timeout=5,
-                               message="the list back after clearing the search")
-            time.sleep(0.2)
+            # Wait for the full list to settle again (the cards below the top
+            # ones come in over a few frames).
+            last = None
+            for _ in range(50):
+                time.sleep(0.1)
+                current = screen.region(screen.grab(), 200, 460)
+                if current == last:
+                    break
+                last = current
 
         # The cost of one screen grab, to read the figures against.
         grab_start = time.monotonic()

@@ -115,6 +115,12 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       setConfig(next);
     };
     const openSettings = () => setView("settings");
+    // The search keeps the focus while the window is away, so the picker
+    // comes back ready for typing in its very first frame.
+    const hidePicker = () => {
+      searchRef.current?.focus({ preventScroll: true });
+      void hideWindow().catch(() => {});
+    };
     const vault = createVaultPrompts({ session: () => sessionRef.current, showToast, openSettings });
     const clipActions = createClipActions({
       config: () => configRef.current,
@@ -134,6 +140,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       openSecret: vault.openSecret,
       suppression,
       cloud,
+      hideWindow: hidePicker,
       later: (work, ms) => {
         const timer = setTimeout(() => {
           pendingWork.delete(timer);
@@ -194,6 +201,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       handleClipboardChange,
       dashboardUrl,
       onSessionExpired,
+      hidePicker,
     };
   }, [cloud, suppression, pendingWork]);
 
@@ -316,7 +324,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
           changeSearch("");
           break;
         case "hide":
-          void hideWindow().catch(() => {});
+          actions.hidePicker();
           break;
         case "nextFilter":
           setFilter((current) => nextFilter(current));
@@ -327,6 +335,15 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
     window.addEventListener("keydown", onKeyDown);
     return () => window.removeEventListener("keydown", onKeyDown);
   }, [actions]);
+
+  // Hidden from outside (the shortcut, the tray): the search takes the focus too.
+  useEffect(() => {
+    const onVisibility = () => {
+      if (document.hidden) searchRef.current?.focus({ preventScroll: true });
+    };
+    document.addEventListener("visibilitychange", onVisibility);
+    return () => document.removeEventListener("visibilitychange", onVisibility);
+  }, []);
 
   // Keep the selected card in view.
   useEffect(() => {
@@ -367,7 +384,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
         inSettings={view === "settings"}
         onToggleSettings={() => setView(view === "settings" ? "picker" : "settings")}
         native={isNativeShell()}
-        onHide={() => void hideWindow().catch(() => {})}
+        onHide={actions.hidePicker}
       />
       {view === "picker" ? (
         <>

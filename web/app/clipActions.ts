@@ -5,7 +5,7 @@
 import { snipToHtml, snipToJsx, snipToTailwind } from "../logic/snips";
 import { applyTransform } from "../logic/transforms";
 import type { ClipRecord, DesktopSession } from "../sync/types";
-import { hideWindow, setCapturePaused, writeClipboardImage, writeClipboardText } from "./bridge";
+import { setCapturePaused, writeClipboardImage, writeClipboardText } from "./bridge";
 import { isLocalId } from "./capture";
 import type { CloudActions } from "./cloud";
 import type { DesktopConfig } from "./storage";
@@ -26,6 +26,8 @@ export interface ActionContext {
   openSecret(clip: ClipRecord): void;
   suppression: Suppression;
   cloud: CloudActions;
+  /** Hides the window to the tray. */
+  hideWindow(): void;
   /** Runs work later on a timer that the application cancels when it stops. */
   later(work: () => void, ms: number): void;
 }
@@ -46,7 +48,7 @@ function snipText(clip: ClipRecord, format: Exclude<SnipFormat, "png">): string 
 }
 
 export function createClipActions(ctx: ActionContext) {
-  const hideLater = (ms: number) => ctx.later(() => void hideWindow().catch(() => {}), ms);
+  const hideLater = (ms: number) => ctx.later(() => ctx.hideWindow(), ms);
 
   async function copyClip(clip: ClipRecord, keepOpen = false): Promise<void> {
     if (clip.is_secret) {
