@@ -6,20 +6,10 @@ import { suggestTransforms } from "../logic/transforms";
 import { normalizeOrigin } from "../sync/origin";
 import type { ClipRecord, CollectionRecord, DesktopSession } from "../sync/types";
 import { DetectionBar, SignInBar, VaultStatusBar } from "./Banners";
-import type { ClipboardChangePayload, PlatformInfo } from "./bridge";
-import {
-  getCapturePaused,
-  getPlatformInfo,
-  hideWindow,
-  isNativeShell,
-  onCapturePausedChange,
-  onClipboardChange,
-  onDashboardRequested,
-  onPickerShown,
-  openExternal,
-  showWindow,
-} from "./bridge";
-import { insertCapturedClip, pendingSecretLifetimeMs, screenCapture } from "./capture";
+import type { PlatformInfo } from "./bridge";
+import { hideWindow, isNativeShell, openExternal, showWindow } from "./bridge";
+import { pendingSecretLifetimeMs } from "./capture";
+import { createCaptureIntake } from "./captureIntake";
 import type { PendingSecret } from "./capture";
 import { ListedClipCard } from "./ClipCard";
 import type { ClipCardHandlers } from "./ClipCard";
@@ -30,10 +20,12 @@ import { localOnlyCloud } from "./cloud";
 import type { CloudActions } from "./cloud";
 import { EmptyState } from "./EmptyState";
 import { Footer } from "./Footer";
-import { pickerKeyAction } from "./keyboard";
+import { usePickerKeys } from "./keyboard";
 import { useProgressiveCount } from "./progressive";
 import { SearchSection } from "./SearchSection";
 import { SettingsView } from "./SettingsView";
+import { useStartup } from "./startup";
+import type { StartupHandlers } from "./startup";
 import { loadConfig, loadLocalClips, loadSession, mergeConfig, saveConfig, saveLocalClips, saveSession } from "./storage";
 import type { DesktopConfig } from "./storage";
 import { Suppression } from "./suppression";
@@ -114,6 +106,15 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       saveConfig(next);
       setConfig(next);
     };
+    // Timers of the page that end with it.
+    const later = (work: () => void, ms: number) => {
+      const timer = setTimeout(() => {
+        pendingWork.delete(timer);
+        work();
+      }, ms);
+      pendingWork.add(timer);
+    };
+
     const openSettings = () => setView("settings");
     // The search keeps the focus while the window is away, so the picker
     // comes back ready for typing in its very first frame.
@@ -141,13 +142,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       suppression,
       cloud,
       hideWindow: hidePicker,
-      later: (work, ms) => {
-        const timer = setTimeout(() => {
-          pendingWork.delete(timer);
-          work();
-        }, ms);
-        pendingWork.add(timer);
-      },
+      later,
     });
 
     const dropPendingSecret = () => {
@@ -156,29 +151,25 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       setSaveSheetOpen(false);
     };
 
-    const handleClipboardChange = (payload: ClipboardChangePayload) => {
-      const config = configRef.current;
-      const outcome = screenCapture(payload, {
-        autoDetectApiKeys: config.autoDetectApiKeys,
-        activeCollectionId: config.activeCollectionId,
-        userId: sessionRef.current?.user?.id || null,
-      });
-      if (outcome.kind === "ignored") return;
-      if (outcome.kind === "secret") {
-        setPendingSecret(outcome.pending);
-        setView("picker");
-        void showWindow().catch(() => {});
+    const { handleClipboardChange } = createCaptureIntake({
+      config: () => configRef.current,
+      session: () => sessionRef.current,
+      updateClips,
+      holdPendingSecret: (pending) => {
+        setPendingSecret(pending);
         clearTimeout(pendingTimer.current);
         pendingTimer.current = setTimeout(() => {
           setPendingSecret(null);
           setSaveSheetOpen(false);
         }, pendingSecretLifetimeMs);
-        showToast(`Blocked ${outcome.pending.label} from plaintext sync — click Save to Secret Vault`);
-        return;
-      }
-      updateClips((list) => insertCapturedClip(list, outcome.clip));
-      if (sessionRef.current) void cloud.uploadNewCapture(outcome.clip).catch(() => {});
-    };
+      },
+      showPicker: () => {
+        setView("picker");
+        void showWindow().catch(() => {});
+      },
+      showToast,
+      uploadNewCapture: (clip) => cloud.uploadNewCapture(clip),
+    });
 
     const dashboardUrl = () =>
       `${normalizeOrigin(sessionRef.current?.serverUrl ?? configRef.current.serverUrl)}/dashboard`;
@@ -191,8 +182,37 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
       showToast("Cloud session expired — sign in again to sync to Dashboard");
     };
 
+    const startup: StartupHandlers = {
+      platformKnown: (info, paused) => {
+        setPlatformInfo(info);
+        pausedRef.current = paused;
+        setCapturePausedState(paused);
+      },
+      clipboardChanged: handleClipboardChange,
+      pickerShown: () => {
+        setView("picker");
+        setSelectedIndex(0);
+        later(() => searchRef.current?.focus(), searchFocusDelayMs);
+        void cloud.syncNow({ silent: true }).catch(() => {});
+      },
+      capturePausedChanged: (paused) => {
+        pausedRef.current = paused;
+        setCapturePausedState(paused);
+      },
+      dashboardRequested: () => void openExternal(dashboardUrl()).catch(() => {}),
+      sessionExpired: onSessionExpired,
+      stop: () => {
+        clearTimeout(toastTimer.current);
+        clearTimeout(copiedTimer.current);
+        clearTimeout(pendingTimer.current);
+        for (const timer of pendingWork) clearTimeout(timer);
+        pendingWork.clear();
+      },
+    };
+
     return {
       ...clipActions,
+      startup,
       vault,
       showToast,
       updateConfig,
@@ -205,56 +225,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
     };
   }, [cloud, suppression, pendingWork]);
 
-  // Start-up wiring.
-  useEffect(() => {
-    let mounted = true;
-    const unsubscribers: Array<() => void> = [];
-    const keep = (subscription: Promise<() => void>) =>
-      subscription.then((off) => (mounted ? unsubscribers.push(off) : off()), () => {});
-
-    registerSessionExpired?.(actions.onSessionExpired);
-
-    Promise.all([getPlatformInfo(), getCapturePaused()]).then(
-      async ([info, paused]) => {
-        if (!mounted) return;
-        setPlatformInfo(info);
-        pausedRef.current = paused;
-        setCapturePausedState(paused);
-        await keep(onClipboardChange(actions.handleClipboardChange));
-        await keep(
-          onPickerShown(() => {
-            setView("picker");
-            setSelectedIndex(0);
-            setTimeout(() => searchRef.current?.focus(), searchFocusDelayMs);
-            void cloud.syncNow({ silent: true }).catch(() => {});
-          }),
-        );
-        await keep(
-          onCapturePausedChange((value) => {
-            pausedRef.current = value;
-            setCapturePausedState(value);
-          }),
-        );
-        await keep(onDashboardRequested(() => void openExternal(actions.dashboardUrl()).catch(() => {})));
-      },
-      () => {},
-    );
-
-    void cloud.syncNow({ silent: true }).catch(() => {});
-    const stopBackgroundSync = cloud.startBackgroundSync();
-
-    return () => {
-      mounted = false;
-      for (const off of unsubscribers.splice(0)) off();
-      stopBackgroundSync();
-      registerSessionExpired?.(null);
-      clearTimeout(toastTimer.current);
-      clearTimeout(copiedTimer.current);
-      clearTimeout(pendingTimer.current);
-      for (const timer of pendingWork) clearTimeout(timer);
-      pendingWork.clear();
-    };
-  }, [actions, cloud, registerSessionExpired]);
+  useStartup(actions.startup, cloud, registerSessionExpired);
 
   useEffect(() => setTheme(applyTheme(config.theme)), [config.theme]);
 
@@ -294,34 +265,28 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
   // Keyboard: one handler on the window, reading the latest state.
   const keyState = useRef({ view, visible, selectedIndex, search, sheetOpen: false, selectedClip });
   keyState.current = { view, visible, selectedIndex, search, sheetOpen: false, selectedClip };
-  useEffect(() => {
-    const onKeyDown = (event: KeyboardEvent) => {
+  usePickerKeys(
+    () => {
       const state = keyState.current;
-      if (state.view !== "picker" || state.sheetOpen) return;
-      const action = pickerKeyAction(event, {
+      if (state.view !== "picker" || state.sheetOpen) return null;
+      return {
         index: state.selectedIndex,
         listLength: state.visible.length,
         hasSelection: Boolean(state.selectedClip),
         search: state.search,
-      });
-      if (!action) {
-        // Typing while the focus is elsewhere (a filter tab, a card button)
-        // goes to the search, so a search can always be started by typing.
-        const target = event.target as HTMLElement | null;
-        const typing = event.key.length === 1 && !event.ctrlKey && !event.metaKey && !event.altKey;
-        if (typing && target?.tagName !== "INPUT" && target?.tagName !== "TEXTAREA") searchRef.current?.focus();
-        return;
-      }
-      event.preventDefault();
+      };
+    },
+    (action) => {
       switch (action.type) {
         case "select":
           setSelectedIndex(action.index);
           break;
         case "copy":
-          if (state.selectedClip) void actions.copyClip(state.selectedClip, action.keepOpen);
+          if (keyState.current.selectedClip) void actions.copyClip(keyState.current.selectedClip, action.keepOpen);
           break;
         case "clearSearch":
-          changeSearch("");
+          setSearch("");
+          setSelectedIndex(0);
           break;
         case "hide":
           actions.hidePicker();
@@ -331,10 +296,9 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
           setSelectedIndex(0);
           break;
       }
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => window.removeEventListener("keydown", onKeyDown);
-  }, [actions]);
+    },
+    () => searchRef.current?.focus(),
+  );
 
   // Hidden from outside (the shortcut, the tray): the search takes the focus too.
   useEffect(() => {
