@@ -185,6 +185,12 @@ describe("a long history", () => {
     for (let i = 0; i < 60; i++) key("ArrowDown");
     expect(selectedText()).toBe("entry 60");
     await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 3000 });
+    // A change of the list itself keeps every card in place.
+    fireEvent.click(within(cards()[100]).getByRole("button", { name: "Pin clip" }));
+    expect(cards()).toHaveLength(120);
+    shell.emit("clipboard-changed", textChange("a new capture", "h-new"));
+    await waitFor(() => expect(cards()[0].textContent).toContain("a new capture"));
+    await waitFor(() => expect(cards()).toHaveLength(121));
   });
 });
 

@@ -235,7 +235,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
     () => visibleClips(clips, { filter, search, activeCollectionId: config.activeCollectionId, collections: collectionMap }),
     [clips, filter, search, config.activeCollectionId, collectionMap],
   );
-  const renderedCount = useProgressiveCount(visible, selectedIndex);
+  const renderedCount = useProgressiveCount(visible, selectedIndex, `${filter}\n${config.activeCollectionId}\n${search}`);
   const selectedClip = selectedIndex < visible.length ? visible[selectedIndex] : undefined;
 
   const offeredTransforms = useMemo(() => {

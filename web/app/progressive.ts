@@ -9,11 +9,19 @@ import { useEffect, useRef, useState } from "preact/hooks";
 export const firstBatch = 16;
 export const laterBatch = 24;
 
-export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number): number {
-  const state = useRef({ list, count: Math.min(list.length, firstBatch) });
+/**
+ * How many entries of `list` to render now. A new `query` (search, filter,
+ * collection) starts again from the first batch; a change of the list under
+ * the same query (a capture, a pin, a deletion) keeps what is rendered, so the
+ * view does not jump while someone is scrolled down.
+ */
+export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number, query: string): number {
+  const state = useRef({ list, query, count: Math.min(list.length, firstBatch) });
   const [, rerender] = useState(0);
-  if (state.current.list !== list) {
-    state.current = { list, count: Math.min(list.length, Math.max(firstBatch, selectedIndex + 1)) };
+  if (state.current.query !== query) {
+    state.current = { list, query, count: Math.min(list.length, Math.max(firstBatch, selectedIndex + 1)) };
+  } else if (state.current.list !== list) {
+    state.current = { list, query, count: Math.min(list.length, Math.max(state.current.count, firstBatch)) };
   }
   useEffect(() => {
     if (state.current.count >= list.length) return;
