@@ -1,7 +1,7 @@
 // The application component: owns the UI state, wires the shell's events to
 // it, and composes the views. Behaviour lives in the modules it imports.
 
-import { useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useMemo, useRef, useState } from "preact/hooks";
 import { suggestTransforms } from "../logic/transforms";
 import { normalizeOrigin } from "../sync/origin";
 import type { ClipRecord, CollectionRecord, DesktopSession } from "../sync/types";
@@ -69,7 +69,8 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
   const [vaultUnlocked] = useState(false);
   const [countdown] = useState<number | null>(null);
   const [, setSaveSheetOpen] = useState(false);
-  const [theme, setTheme] = useState<ResolvedTheme>("light");
+  // Resolved before the first paint, so a dark desktop never flashes light.
+  const [theme, setTheme] = useState<ResolvedTheme>(() => applyTheme(config.theme));
 
   // Holders read by asynchronous callbacks so that they see the latest values.
   const configRef = useRef(config);
@@ -227,7 +228,7 @@ export function App({ cloud = localOnlyCloud, registerSessionExpired }: AppProps
 
   useStartup(actions.startup, cloud, registerSessionExpired);
 
-  useEffect(() => setTheme(applyTheme(config.theme)), [config.theme]);
+  useLayoutEffect(() => setTheme(applyTheme(config.theme)), [config.theme]);
 
   const collectionMap = useMemo(() => new Map(collections.map((c) => [c.id, c])), [collections]);
   const counts = useMemo(() => filterCounts(clips), [clips]);
