@@ -100,16 +100,17 @@ bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
     if (!listing.succeeded()) return false;
     OfferedKinds kinds = classify_offered_types(listing.standard_output);
 
+    // The tag is taken after the listing and before any content is read,
+    // whatever the listing offers: resolving it also keeps the last known
+    // source fresh for later captures.
+    auto probe = services.open_probe();
+    std::string tag = probe ? resolve_source_tag(*probe, last_source) : std::string(kDesktopSourceTag);
+
     if (kinds.password_manager_hint && wl_paste_marks_secret(services)) {
       hold_back_marked_wl_paste_content(kinds, last_hash, services);
       return false;
     }
     if (!kinds.text && !kinds.png) return false;
-
-    // The tag is taken after the listing and before the content, whichever
-    // kind is read.
-    auto probe = services.open_probe();
-    std::string tag = probe ? resolve_source_tag(*probe, last_source) : std::string(kDesktopSourceTag);
 
     if (kinds.text) {
       ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);

@@ -139,6 +139,15 @@ TEST(WlPasteReader, GivesFalseWhenItCannotOrNeedNotRead) {
     f.wl_paste->offer("image/jpeg\nTEXT\n");
     EXPECT_FALSE(f.wl_paste_capture());
     EXPECT_EQ(f.wl_paste->runs.size(), 1u);
+    // The tag is still resolved after the listing, which keeps the last
+    // known source fresh.
+    EXPECT_EQ(f.state->last_source->load().value(), std::optional<std::string>("app:Firefox"));
+  }
+  {
+    ReaderFixture f;
+    f.wl_paste->installed = false;  // no listing: no tag either
+    EXPECT_FALSE(f.wl_paste_capture());
+    EXPECT_EQ(f.state->last_source->load().value(), std::nullopt);
   }
   {
     ReaderFixture f;
