@@ -3,6 +3,7 @@ xclip in a terminal-like window, Ctrl+Shift+V, a search, Enter, and the
 clipboard read back; the history kept in the webview's storage across a
 restart. The helpers below are also used by bench/picker."""
 
+import base64
 import json
 import os
 import sqlite3
@@ -215,10 +216,16 @@ class PickerWithStoredHistory(desktop.DesktopTestCase):
              "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
             for i, text in enumerate(["first stored clip", "second stored clip", "third stored clip"])
         ]
+        picture = png_bytes(20, 10, lambda px, py: (220, 38, 38) if px < 10 else (37, 99, 235))
+        data_url = "data:image/png;base64," + base64.b64encode(picture).decode()
+        clips.insert(1, dict(clips[0], id=f"local_{now - 9}_image", content="Clipboard Image (20x10)",
+                             content_hash="f" * 64, clip_type="image",
+                             metadata={"imageBase64": data_url, "width": 20, "height": 10, "mimeType": "image/png"}))
         seed_storage(x.env, {CLIPS_KEY: clips, CONFIG_KEY: {"hideOnCopy": True}})
         program, picker = start_program(self, x)
         desktop.wait_until(lambda: x.active_window() == picker, message="the picker focused at start")
         time.sleep(0.5)
+        x.key("Down")
         x.key("Down")
         x.key("Down")
         x.key("Up")
@@ -226,6 +233,21 @@ class PickerWithStoredHistory(desktop.DesktopTestCase):
         desktop.wait_until(lambda: x.clipboard_text() == "second stored clip", timeout=5,
                            message="the second clip on the clipboard")
         desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the copy")
+
+        # The picker comes back on its first entry, even with the pointer
+        # resting over another card, and an image clip goes back to the
+        # clipboard as a PNG of its own size.
+        x.key("ctrl+shift+v")
+        desktop.wait_until(lambda: x.is_viewable(picker) and x.active_window() == picker, timeout=10,
+                           message="the picker shown again")
+        time.sleep(0.3)
+        x.key("Down")
+        x.key("Return")
+        desktop.wait_until(lambda: "image/png" in x.clipboard_targets(), timeout=5, message="an image on the clipboard")
+        png = x.run(["xclip", "-selection", "clipboard", "-o", "-t", "image/png"], text=False).stdout
+        self.assertEqual(png[:8], b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(struct.unpack(">II", png[16:24]), (20, 10))
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the image copy")
         self.assertIsNone(program.proc.poll())
 
 

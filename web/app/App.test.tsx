@@ -81,6 +81,17 @@ describe("keyboard", () => {
     expect(document.querySelector(".clip-card .icon.success")).not.toBeNull();
   });
 
+  it("selects a card when the pointer moves over it, not when the list moves under a resting pointer", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" }), clip({ content: "c" })]);
+    await renderApp();
+    fireEvent.mouseMove(cards()[2], { screenX: 50, screenY: 50 });
+    expect(selectedText()).toBe("a");
+    fireEvent.mouseMove(cards()[2], { screenX: 50, screenY: 50 });
+    expect(selectedText()).toBe("a");
+    fireEvent.mouseMove(cards()[2], { screenX: 52, screenY: 51 });
+    expect(selectedText()).toBe("c");
+  });
+
   it("sends typing to the search when the focus is elsewhere", async () => {
     await renderApp();
     const tab = screen.getByRole("tab", { name: /Links/ });

@@ -38,6 +38,19 @@ export interface ClipCardProps {
 
 type BodyProps = Omit<ClipCardProps, "index" | "selected">;
 
+let lastPointer: { x: number; y: number } | null = null;
+
+/**
+ * True when the pointer really moved. The engine also reports a move when
+ * the window appears under a resting pointer or the list scrolls beneath it;
+ * those must not take the selection away from the keyboard.
+ */
+function pointerMoved(event: MouseEvent): boolean {
+  const previous = lastPointer;
+  lastPointer = { x: event.screenX, y: event.screenY };
+  return previous !== null && (previous.x !== event.screenX || previous.y !== event.screenY);
+}
+
 function changed<T extends object>(a: T, b: T, keys: ReadonlyArray<keyof T>): boolean {
   return keys.some((key) => a[key] !== b[key]);
 }
@@ -62,8 +75,8 @@ export class ListedClipCard extends Component<ClipCardProps> {
         role="listitem"
         aria-current={selected ? "true" : undefined}
         onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
-        onMouseMove={() => {
-          if (!selected) handlers.onHover(index);
+        onMouseMove={(event) => {
+          if (pointerMoved(event) && !selected) handlers.onHover(index);
         }}
       >
         <CardBody clip={clip} handlers={handlers} {...body} />
