@@ -2,7 +2,7 @@
 // in-webview run (the sanitisers are regular expressions that must hold in the
 // webview's engine, where the exported markup is produced).
 import { fixed, type LogicCase } from "./logicCase";
-import { cssToTailwind, pxToSpacing, sanitizeSnipCss, sanitizeSnipHtml } from "./snips";
+import { cssToTailwind, pxToSpacing, sanitizeSnipCss, sanitizeSnipHtml, snipToJsx } from "./snips";
 
 export const htmlSanitizing: ReadonlyArray<readonly [string, string]> = [
   ["<p>a</p><SCRIPT>alert(1)</script><p>b</p>", "<p>a</p><p>b</p>"],
@@ -72,7 +72,16 @@ export const utilityClasses: ReadonlyArray<readonly [string, string, string | nu
   ["display", "Flex", null],
 ];
 
+// [CSS, its line in the JSX module's template literal]
+export const jsxStyleLines: ReadonlyArray<readonly [string, string]> = [
+  ['.ql-1::before { content: "\\201C"; }', '.ql-1::before { content: "\\\\201C"; }'],
+  [".ql-1 { font-family: a\\`}; }", ".ql-1 { font-family: a\\\\\\`}; }"],
+  [".ql-1 { content: `x${y}`; }", ".ql-1 { content: \\`x\\${y}\\`; }"],
+];
+
 export const snipCases: LogicCase[] = [
+...jsxStyleLines.map(([css, want]) =>
+  fixed(`snipToJsx style line of ${JSON.stringify(css)}`, () => snipToJsx({ componentCss: css }).split("\n")[4], want)),
 ...htmlSanitizing.map(([html, want]) => fixed(`sanitizeSnipHtml(${JSON.stringify(html)})`, () => sanitizeSnipHtml(html), want)),
 ...cssNeutralising.map(([css, want]) => fixed(`sanitizeSnipCss(${JSON.stringify(css)})`, () => sanitizeSnipCss(css), want)),
 ...spacingSteps.map(([value, want]) => fixed(`pxToSpacing(${JSON.stringify(value)})`, () => pxToSpacing(value), want)),

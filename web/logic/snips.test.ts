@@ -1,3 +1,4 @@
+import ts from "typescript";
 import { describe, expect, test } from "vitest";
 import {
   cssToTailwind,
@@ -73,6 +74,31 @@ describe("JSX export", () => {
       "}",
       "",
     ].join("\n"));
+  });
+
+  // Compiles the exported module and renders it with a recording stand-in for
+  // the React runtime: what a developer who pastes the export would run.
+  function renderJsxModule(source: string): unknown {
+    const { outputText, diagnostics } = ts.transpileModule(source, {
+      fileName: "Snip.jsx",
+      reportDiagnostics: true,
+      compilerOptions: { jsx: ts.JsxEmit.React, module: ts.ModuleKind.CommonJS, allowJs: true },
+    });
+    expect(diagnostics?.map((d) => ts.flattenDiagnosticMessageText(d.messageText, "\n")) ?? []).toEqual([]);
+    const React = {
+      Fragment: "#fragment",
+      createElement: (type: unknown, _props: unknown, ...children: unknown[]) => ({ type, children }),
+    };
+    const exports: Record<string, () => unknown> = {};
+    new Function("exports", "React", outputText)(exports, React);
+    return exports.SnippedComponent!();
+  }
+
+  test("the exported module compiles and carries the CSS text unchanged", () => {
+    for (const css of ['.ql-1::before { content: "\\201C"; }', ".ql-1 { font: a\\`}; x: `${y}\\\\`; }"]) {
+      const tree = renderJsxModule(snipToJsx({ componentCss: css }));
+      expect(tree).toEqual({ type: "#fragment", children: [{ type: "style", children: [`\n${css}\n      `] }] });
+    }
   });
 
   test("a new-line before an attribute becomes a space", () => {

@@ -131,7 +131,11 @@ function htmlToJsx(html: string): string {
 export function snipToJsx(metadata: SnipSource, componentName = "SnippedComponent"): string {
   const snip = readSnip(metadata);
   const html = htmlToJsx(sanitizeSnipHtml(snip.html));
-  const css = sanitizeSnipCss(snip.css).replace(/`/g, "\\`").replace(/\$\{/g, "\\${");
+  // The CSS becomes the body of a template literal: backslashes are escaped
+  // first, so a CSS escape such as "\201C" is neither read as an escape of
+  // the literal (an octal escape does not even compile) nor able to cancel the
+  // escaping of a following backtick and close the literal early.
+  const css = sanitizeSnipCss(snip.css).replace(/\\/g, "\\\\").replace(/`/g, "\\`").replace(/\$\{/g, "\\${");
   return [
     `export function ${componentName}() {`,
     "  return (",
