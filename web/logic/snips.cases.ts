@@ -79,7 +79,17 @@ export const jsxStyleLines: ReadonlyArray<readonly [string, string]> = [
   [".ql-1 { content: `x${y}`; }", ".ql-1 { content: \\`x\\${y}\\`; }"],
 ];
 
+// [HTML, its line in the JSX module]
+export const jsxMarkupLines: ReadonlyArray<readonly [string, string]> = [
+  ["<p>{fetch('/x')}</p>", "<p>&#123;fetch('/x')&#125;</p>"],
+  ['<p title="{a}">b</p>', '<p title="&#123;a&#125;">b</p>'],
+  ["<p><!-- a */}{alert(1)}{/* --></p>", "<p>{/* a *\\/}{alert(1)}{/* */}</p>"],
+  ["<!-- note -->", "{/* note */}"],
+];
+
 export const snipCases: LogicCase[] = [
+...jsxMarkupLines.map(([html, want]) =>
+  fixed(`snipToJsx markup line of ${JSON.stringify(html)}`, () => snipToJsx({ componentHtml: html }).split("\n")[6], `      ${want}`)),
 ...jsxStyleLines.map(([css, want]) =>
   fixed(`snipToJsx style line of ${JSON.stringify(css)}`, () => snipToJsx({ componentCss: css }).split("\n")[4], want)),
 ...htmlSanitizing.map(([html, want]) => fixed(`sanitizeSnipHtml(${JSON.stringify(html)})`, () => sanitizeSnipHtml(html), want)),

@@ -87,7 +87,7 @@ describe("JSX export", () => {
     expect(diagnostics?.map((d) => ts.flattenDiagnosticMessageText(d.messageText, "\n")) ?? []).toEqual([]);
     const React = {
       Fragment: "#fragment",
-      createElement: (type: unknown, _props: unknown, ...children: unknown[]) => ({ type, children }),
+      createElement: (type: unknown, props: unknown, ...children: unknown[]) => ({ type, ...(props ? { props } : {}), children }),
     };
     const exports: Record<string, () => unknown> = {};
     new Function("exports", "React", outputText)(exports, React);
@@ -99,6 +99,15 @@ describe("JSX export", () => {
       const tree = renderJsxModule(snipToJsx({ componentCss: css }));
       expect(tree).toEqual({ type: "#fragment", children: [{ type: "style", children: [`\n${css}\n      `] }] });
     }
+  });
+
+  test("braces and comment ends in the markup stay text", () => {
+    const html = "<p title=\"{a}\">{alert(1)}<!-- x */}{alert(2)}{/* --></p>";
+    const tree = renderJsxModule(snipToJsx({ componentHtml: html }));
+    expect(tree).toEqual({
+      type: "#fragment",
+      children: [{ type: "style", children: ["\n\n      "] }, { type: "p", props: { title: "{a}" }, children: ["{alert(1)}"] }],
+    });
   });
 
   test("a new-line before an attribute becomes a space", () => {

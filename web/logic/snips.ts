@@ -113,9 +113,16 @@ export function snipToHtml(metadata: SnipSource): string {
   return [fonts, style, html].filter((block) => block !== "").join("\n\n");
 }
 
+// Braces in the markup would open JSX expressions, so text such as
+// "{fetch(...)}" on a captured page would run in the component; they are
+// written as character references instead, which JSX reads back as the same
+// text. A comment's own "*/" would end the JSX comment early and is broken up.
 function htmlToJsx(html: string): string {
   return html
-    .replace(/<!--([\s\S]*?)-->/g, "{/*$1*/}")
+    .replace(/<!--([\s\S]*?)-->|[{}]/g, (whole, comment: string | undefined) => {
+      if (comment !== undefined) return `{/*${comment.replace(/\*\//g, "*\\/")}*/}`;
+      return whole === "{" ? "&#123;" : "&#125;";
+    })
     .replace(/\s([a-zA-Z0-9_:-]+)(\s*=\s*(?:"[^"]*"|'[^']*'))/g, (whole, name: string, value: string) => {
       if (/^(?:data|aria)-/i.test(name)) return whole;
       const jsxName = jsxAttributeNames[name.toLowerCase()];
