@@ -69,6 +69,23 @@ async function main() {
   await report(`clearing the search until all 250 cards are back: median ${median(whole).toFixed(2)} ms`);
   await report(`search keystroke script and render: median ${median(scriptOnly).toFixed(2)} ms`);
   await report(`search keystroke over 250 clips: median ${median(layout).toFixed(2)} ms to layout, max ${Math.max(...layout).toFixed(2)} ms; median ${median(toFrame).toFixed(2)} ms to the next frame`);
+  // Moving the selection down the full list, one key at a time.
+  input.value = "";
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+  while (document.querySelectorAll(".clip-card").length < 250) await frame();
+  const moves: number[] = [];
+  const moveFrames: number[] = [];
+  for (let i = 0; i < 60; i++) {
+    await frame();
+    const start = performance.now();
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true }));
+    await settle();
+    document.querySelector(".clip-card.selected")?.getBoundingClientRect();
+    moves.push(performance.now() - start);
+    await frame();
+    moveFrames.push((await frame()) - start);
+  }
+  await report(`ArrowDown over 250 clips: median ${median(moves).toFixed(2)} ms to layout, max ${Math.max(...moves).toFixed(2)} ms; two frames later ${median(moveFrames).toFixed(2)} ms`);
   await ipc.invoke("harness_exit", { status: 0 });
 }
 
