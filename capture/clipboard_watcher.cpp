@@ -156,7 +156,9 @@ bool ClipboardWatcher::content_marked_secret() {
       marked = hint.ok() && is_secret_hint_value(hint.value);
       break;
     }
-    if (!answered) return false;
+    // An offered hint that cannot be read holds the content back (a password
+    // manager offered it); it is asked again next cycle.
+    if (!answered) return true;
     if (!reads_.owner_changes) return marked;
     reads_.marked_secret = marked;
   }

@@ -20,8 +20,11 @@ bool clipboard_content_marked_secret(Clipboard& clipboard) {
   if (!types.ok()) return false;
   for (const auto& type : types.value) {
     if (!is_password_manager_hint_type(type)) continue;
+    // A hint that cannot be read is taken as "secret": a password manager
+    // offered it, and keeping a password out of the history matters more than
+    // capturing one copy.
     auto hint = clipboard.read_type(type);
-    return hint.ok() && is_secret_hint_value(hint.value);
+    return !hint.ok() || is_secret_hint_value(hint.value);
   }
   return false;
 }

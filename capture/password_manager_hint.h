@@ -27,8 +27,9 @@ bool is_password_manager_hint_type(std::string_view type);
 // trailing NUL bytes ignored).
 bool is_secret_hint_value(std::string_view bytes);
 
-// True when the clipboard offers the hint and it says "secret". A failed read
-// of the type list or of the hint counts as not marked.
+// True when the clipboard offers the hint and it says "secret", or when the
+// hint is offered but cannot be read. A failed read of the type list counts
+// as not marked.
 bool clipboard_content_marked_secret(Clipboard& clipboard);
 
 // Records the hash of marked content read through the clipboard library:

@@ -199,6 +199,13 @@ TEST(ClipboardWatcher, ContentMarkedByAPasswordManagerIsRecordedAndNotAnnounced)
   f.cycles();
   ASSERT_EQ(f.payloads().size(), 1u);
   EXPECT_EQ(f.payloads()[0]["content"], "ordinary words");
+
+  // A hint that is offered but cannot be read holds the content back too.
+  f.clipboard->fail_type_reads = true;
+  f.clipboard->copy_text("an unreadable hint", {{"x-kde-passwordManagerHint", "secret"}});
+  f.cycles(2);
+  EXPECT_EQ(f.payloads().size(), 1u);
+  EXPECT_EQ(f.cells.last_hash->load().value(), normalized_text_hash("an unreadable hint"));
 }
 
 TEST(ClipboardWatcher, AnUnchangedImageIsReadOnceWhileTheOwnerStaysTheSame) {

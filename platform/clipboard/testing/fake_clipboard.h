@@ -58,6 +58,7 @@ class FakeClipboardContent {
   int image_reads = 0;
   int type_reads = 0;
   bool fail_reads = false;       // every read answers Failed
+  bool fail_type_reads = false;  // reads of a named type answer Failed
   bool fail_sets = false;        // every set fails with "set refused"
   bool report_owner_changes = true;
 
@@ -85,7 +86,7 @@ class FakeClipboard : public Clipboard {
   }
   ClipboardRead<std::string> read_type(std::string_view type) override {
     std::lock_guard<std::mutex> g(content_->mutex);
-    if (content_->fail_reads) return ClipboardRead<std::string>::failed("read refused");
+    if (content_->fail_reads || content_->fail_type_reads) return ClipboardRead<std::string>::failed("read refused");
     auto it = content_->extra_.find(std::string(type));
     if (it == content_->extra_.end()) return ClipboardRead<std::string>::absent("not offered");
     return ClipboardRead<std::string>::success(it->second);
