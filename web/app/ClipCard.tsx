@@ -122,7 +122,7 @@ function ClipCardBody({ clip, copied, theme, collections, handlers }: BodyProps)
 
   return (
     <>
-      {thumb ? <img class="clip-thumb" src={thumb} alt="" draggable={false} /> : null}
+      {thumb ? <img class="clip-thumb" src={thumb} alt="" draggable={false} loading="lazy" decoding="async" /> : null}
       <div class="clip-main">
         <div class="clip-line">
           {leading}
