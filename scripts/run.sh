@@ -4,4 +4,4 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 "$here/scripts/setup.sh"
 "$here/scripts/build.sh"
-exec "${QUILLANE_BUILD:-$here/build}/shell/quillane-desktop"
+exec "${QUILLANE_BUILD:-$here/build}/quillane-desktop"

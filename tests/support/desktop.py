@@ -16,7 +16,7 @@ import unittest
 
 BUILD_DIR = os.environ.get("QUILLANE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 SOURCE_DIR = os.environ.get("QUILLANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
-PROGRAM = os.path.join(BUILD_DIR, "shell", "quillane-desktop")
+PROGRAM = os.path.join(BUILD_DIR, "quillane-desktop")
 # ImageMagick's convert by its own name: a plain "convert" on PATH may be another program.
 CONVERT = shutil.which("convert-im6.q16") or "/usr/bin/convert"
 
