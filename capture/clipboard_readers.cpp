@@ -8,7 +8,7 @@
 #include "capture/change_detection.h"
 #include "capture/password_manager_hint.h"
 #include "capture/png_rendition.h"
-#include "capture/session_type.h"
+#include "platform/env/session_env.h"
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/core/threads.h"
 #include "platform/text/unicode_text.h"
@@ -79,16 +79,9 @@ ReaderServices real_reader_services(const AppHandlePtr& app) {
   ReaderServices services;
   services.run_program = [](const std::string& name, const std::vector<std::string>& arguments,
                             const ProgramOptions& options) { return run_program(name, arguments, options); };
-  services.is_wayland_session = capture_session_is_wayland;
+  services.is_wayland_session = [] { return is_wayland_session(); };
   services.open_probe = [] { return open_x11_active_window_probe(); };
-  std::weak_ptr<AppHandle> weak_app = app;
-  services.open_clipboard = [weak_app](std::string* error) -> ClipboardPtr {
-    return open_gtk_clipboard(
-        [weak_app](std::function<void()> task) {
-          if (auto app = weak_app.lock()) app->dispatch(std::move(task));
-        },
-        error);
-  };
+  services.open_clipboard = gtk_clipboard_opener(app);
   return services;
 }
 

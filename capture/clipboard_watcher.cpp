@@ -22,14 +22,7 @@ constexpr std::size_t kMaxKeptPixelBytes = std::size_t{4000} * 4000 * 4;
 
 WatcherServices real_watcher_services(const AppHandlePtr& app) {
   WatcherServices services;
-  std::weak_ptr<AppHandle> weak_app = app;
-  services.open_clipboard = [weak_app](std::string* error) -> ClipboardPtr {
-    return open_gtk_clipboard(
-        [weak_app](std::function<void()> task) {
-          if (auto app = weak_app.lock()) app->dispatch(std::move(task));
-        },
-        error);
-  };
+  services.open_clipboard = gtk_clipboard_opener(app);
   services.open_probe = [] { return open_x11_active_window_probe(); };
   services.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
   return services;

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "capture/change_detection.h"
-#include "capture/session_type.h"
+#include "platform/env/session_env.h"
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/crypto/base64.h"
 #include "platform/image/image_codec.h"
@@ -33,7 +33,7 @@ WriterServices real_writer_services() {
   WriterServices services;
   services.run_program = [](const std::string& name, const std::vector<std::string>& arguments,
                             const ProgramOptions& options) { return run_program(name, arguments, options); };
-  services.is_wayland_session = capture_session_is_wayland;
+  services.is_wayland_session = [] { return is_wayland_session(); };
   // The writers run on the UI thread, where the clipboard works directly.
   services.open_clipboard = [](std::string* error) { return open_gtk_clipboard({}, error); };
   return services;

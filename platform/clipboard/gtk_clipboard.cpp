@@ -8,6 +8,7 @@
 #include <mutex>
 #include <utility>
 
+#include "platform/gtk/main_thread.h"
 #include "platform/image/image_codec.h"
 #include "platform/text/unicode_text.h"
 
@@ -245,26 +246,10 @@ std::optional<std::string> best_image_type(const std::vector<std::string>& offer
   return std::nullopt;
 }
 
-// The dispatch used when the caller gives none: the default main context,
-// with the closure owned by the source so nothing leaks if it never runs.
-void post_to_default_main_context(std::function<void()> task) {
-  auto* owned = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        try {
-          (*static_cast<std::function<void()>*>(data))();
-        } catch (...) {
-        }
-        return G_SOURCE_REMOVE;
-      },
-      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-}
-
 class GtkClipboardHandle : public Clipboard {
  public:
   GtkClipboardHandle(MainLoopDispatch dispatch, GtkClipboardOptions options)
-      : dispatch_(dispatch ? std::move(dispatch) : MainLoopDispatch(post_to_default_main_context)),
+      : dispatch_(dispatch ? std::move(dispatch) : MainLoopDispatch(post_to_main_thread)),
         options_(options) {}
 
   ClipboardRead<std::vector<std::string>> offered_types() override {
@@ -452,6 +437,17 @@ ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, G
   auto handle = std::make_unique<GtkClipboardHandle>(std::move(dispatch), options);
   if (!handle->on_main_loop([](std::string& why) { return GtkClipboardHandle::attach(why); }, error)) return nullptr;
   return handle;
+}
+
+ClipboardOpener gtk_clipboard_opener(const AppHandlePtr& app) {
+  std::weak_ptr<AppHandle> weak_app = app;
+  return [weak_app](std::string* error) -> ClipboardPtr {
+    return open_gtk_clipboard(
+        [weak_app](std::function<void()> task) {
+          if (auto app = weak_app.lock()) app->dispatch(std::move(task));
+        },
+        error);
+  };
 }
 
 }  // namespace quillane

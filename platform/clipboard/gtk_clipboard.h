@@ -21,6 +21,7 @@
 #include <functional>
 
 #include "platform/clipboard/clipboard.h"
+#include "platform/core/app_handle.h"
 
 namespace quillane {
 
@@ -36,5 +37,10 @@ struct GtkClipboardOptions {
 };
 
 ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options = {});
+
+// Opens handles for a worker thread that post their GTK calls to the
+// application's UI thread. Once the application is gone the calls are
+// dropped and every operation answers Failed at its time limit.
+ClipboardOpener gtk_clipboard_opener(const AppHandlePtr& app);
 
 }  // namespace quillane

@@ -35,7 +35,12 @@ void post_to_main_thread(std::function<void()> task) {
   g_main_context_invoke_full(
       nullptr, G_PRIORITY_DEFAULT,
       [](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        // An exception must not unwind through the C main loop; the task's
+        // own waiters see it as a task that never answered.
+        try {
+          (*static_cast<std::function<void()>*>(data))();
+        } catch (...) {
+        }
         return G_SOURCE_REMOVE;
       },
       owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });

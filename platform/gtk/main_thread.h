@@ -13,7 +13,8 @@ namespace quillane {
 void mark_main_thread();
 bool on_main_thread();
 
-// Runs `task` on the main loop later. Any thread.
+// Runs `task` on the main loop later. Any thread. An exception thrown by
+// the task ends the task only.
 void post_to_main_thread(std::function<void()> task);
 
 // Runs `task` on the main loop and waits for its answer, at most `timeout`;

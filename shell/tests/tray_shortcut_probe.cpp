@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/gtk/main_thread.h"
 #include "shell/capture_pause.h"
 #include "shell/tray_setup.h"
 
@@ -87,16 +88,7 @@ class ProbeApp : public AppHandle {
     status_ = status;
     g_main_loop_quit(loop_);
   }
-  void dispatch(std::function<void()> task) override {
-    auto* heap = new std::function<void()>(std::move(task));
-    g_main_context_invoke_full(
-        nullptr, G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          (*static_cast<std::function<void()>*>(data))();
-          return G_SOURCE_REMOVE;
-        },
-        heap, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
-  }
+  void dispatch(std::function<void()> task) override { post_to_main_thread(std::move(task)); }
   ProbeWindow& window() { return *window_; }
   int status() const { return status_; }
 
