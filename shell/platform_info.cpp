@@ -1,19 +1,8 @@
 #include "shell/platform_info.h"
 
-#include <glib.h>
+#include "platform/text/unicode_text.h"
 
 namespace quillane {
-namespace {
-
-// Full Unicode lower-casing of a valid UTF-8 text.
-std::string unicode_lower(const std::string& text) {
-  gchar* lowered = g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()));
-  std::string out = lowered ? lowered : "";
-  g_free(lowered);
-  return out;
-}
-
-}  // namespace
 
 Json platform_info(const EnvReader& env) {
   Json info = Json::object();

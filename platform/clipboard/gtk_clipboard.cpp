@@ -189,11 +189,6 @@ struct Completion {
   }
 };
 
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
-}
-
 enum class TextEncoding { Utf8, Latin1 };
 
 struct TextType {

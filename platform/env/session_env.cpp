@@ -4,19 +4,9 @@
 
 #include <cstdlib>
 
+#include "platform/text/unicode_text.h"
+
 namespace quillane {
-namespace {
-
-bool equals_ascii_ignoring_case(const std::string& text, const char* word) {
-  std::size_t i = 0;
-  for (; word[i] != '\0'; ++i) {
-    if (i >= text.size()) return false;
-    if (g_ascii_tolower(text[i]) != word[i]) return false;
-  }
-  return i == text.size();
-}
-
-}  // namespace
 
 std::optional<std::string> read_process_env(const char* name) {
   const char* value = std::getenv(name);
@@ -26,7 +16,7 @@ std::optional<std::string> read_process_env(const char* name) {
 }
 
 bool is_wayland_session(const EnvReader& env) {
-  if (auto type = env("XDG_SESSION_TYPE"); type && equals_ascii_ignoring_case(*type, "wayland")) return true;
+  if (auto type = env("XDG_SESSION_TYPE"); type && equals_ignoring_ascii_case(*type, "wayland")) return true;
   return env("WAYLAND_DISPLAY").has_value();
 }
 

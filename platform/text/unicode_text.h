@@ -23,6 +23,9 @@ std::string utf8_lossy(std::string_view bytes);
 // locale.
 std::string unicode_lower(std::string_view text);
 
+// True when `a` and `b` are equal once ASCII letters are lower-cased.
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b);
+
 // `text` with its first character replaced by its Unicode upper-case mapping
 // (which may be several characters), independent of the locale.
 std::string upper_first_character(std::string_view text);
