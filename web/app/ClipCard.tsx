@@ -1,11 +1,11 @@
-import { Component } from "preact";
+import { memo } from "preact/compat";
 import type { CollectionRecord, ClipRecord } from "../sync/types";
 import type { SnipFormat } from "./clipActions";
 import { deriveClip } from "./clipDerived";
-import { clipTypeOf, collapseWhiteSpace, relativeTime, secretMask, snipTitle, sourceLabel } from "./clipView";
+import { clipTypeOf, collapseWhiteSpace, isPlainClip, secretMask, snipTitle, sourceLabel } from "./clipView";
 import { defaultCollectionColor } from "./CollectionSelector";
 import { Icon } from "./icons";
-import type { ResolvedTheme } from "./theme";
+import { ErrorBoundary } from "./ErrorBoundary";
 import { Tooltip } from "./Tooltip";
 
 export interface ClipCardHandlers {
@@ -14,7 +14,8 @@ export interface ClipCardHandlers {
   onEncrypt(clip: ClipRecord): void;
   onPin(clip: ClipRecord): void;
   onDelete(clip: ClipRecord): void;
-  onHover(index: number): void;
+  /** The pointer is over the card at `index`; the list selects it when the pointer really moved. */
+  onPointerOver(index: number, screenX: number, screenY: number): void;
 }
 
 const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
@@ -23,79 +24,50 @@ const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
   { format: "tailwind", label: "Tailwind" },
 ];
 
-const encryptableTypes = new Set(["text", "code", "link"]);
-
 export interface ClipCardProps {
   clip: ClipRecord;
   /** Position in the visible list. */
   index: number;
   selected: boolean;
   copied: boolean;
-  theme: ResolvedTheme;
-  collections: ReadonlyMap<string, CollectionRecord>;
+  dark: boolean;
+  /** The collection the clip is filed in, when it is known. */
+  collection: CollectionRecord | undefined;
+  /** The relative time shown on the card ("just now", "5m"). */
+  time: string;
   handlers: ClipCardHandlers;
 }
 
 type BodyProps = Omit<ClipCardProps, "index" | "selected">;
 
-let lastPointer: { x: number; y: number } | null = null;
-
 /**
- * True when the pointer really moved. The engine also reports a move when
- * the window appears under a resting pointer or the list scrolls beneath it;
- * those must not take the selection away from the keyboard.
+ * One card of the list. It renders again only when one of its inputs
+ * changed; its contents only when the clip, its look or its time did, not
+ * when a search or filter moves it in the list or the selection passes by.
  */
-function pointerMoved(event: MouseEvent): boolean {
-  const previous = lastPointer;
-  lastPointer = { x: event.screenX, y: event.screenY };
-  return previous !== null && (previous.x !== event.screenX || previous.y !== event.screenY);
-}
-
-function changed<T extends object>(a: T, b: T, keys: ReadonlyArray<keyof T>): boolean {
-  return keys.some((key) => a[key] !== b[key]);
-}
-
-const cardKeys = ["clip", "index", "selected", "copied", "theme", "collections", "handlers"] as const;
-const bodyKeys = ["clip", "copied", "theme", "collections", "handlers"] as const;
-
-/**
- * One card of the list. A card's contents render again only when the clip
- * or its look changed, not when a search or filter moves it in the list.
- */
-export class ListedClipCard extends Component<ClipCardProps> {
-  shouldComponentUpdate(next: ClipCardProps): boolean {
-    return changed(next, this.props, cardKeys);
-  }
-
-  render({ clip, index, selected, handlers, ...body }: ClipCardProps) {
-    return (
-      <div
-        class={selected ? "clip-card selected" : "clip-card"}
-        data-idx={index}
-        role="listitem"
-        aria-current={selected ? "true" : undefined}
-        onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
-        onMouseMove={(event) => {
-          if (pointerMoved(event) && !selected) handlers.onHover(index);
-        }}
-      >
+export const ListedClipCard = memo(function ListedClipCard({ clip, index, selected, handlers, ...body }: ClipCardProps) {
+  return (
+    <div
+      class={selected ? "clip-card selected" : "clip-card"}
+      data-idx={index}
+      role="listitem"
+      aria-current={selected ? "true" : undefined}
+      onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
+      onMouseMove={(event) => handlers.onPointerOver(index, event.screenX, event.screenY)}
+    >
+      <ErrorBoundary fallback={<div class="clip-main"><div class="clip-content">{unreadableText}</div></div>}>
         <CardBody clip={clip} handlers={handlers} {...body} />
-      </div>
-    );
-  }
-}
+      </ErrorBoundary>
+    </div>
+  );
+});
 
-class CardBody extends Component<BodyProps> {
-  shouldComponentUpdate(next: BodyProps): boolean {
-    return changed(next, this.props, bodyKeys);
-  }
+/** What a card shows in place of an entry that cannot be shown. */
+export const unreadableText = "This clip cannot be shown";
 
-  render(props: BodyProps) {
-    return <ClipCardBody {...props} />;
-  }
-}
+const CardBody = memo(ClipCardBody);
 
-function ClipCardBody({ clip, copied, theme, collections, handlers }: BodyProps) {
+function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyProps) {
   const type = clipTypeOf(clip);
   const secret = Boolean(clip.is_secret);
   const metadata = clip.metadata ?? {};
@@ -107,9 +79,7 @@ function ClipCardBody({ clip, copied, theme, collections, handlers }: BodyProps)
     : type === "component"
       ? snipTitle(clip.content)
       : collapseWhiteSpace(clip.content ?? "");
-  const collection = clip.collection_id ? collections.get(clip.collection_id) : undefined;
   const source = sourceLabel(clip.source_domain);
-  const dark = theme === "dark";
   const stop = (event: Event) => event.stopPropagation();
 
   let leading = null;
@@ -173,7 +143,7 @@ function ClipCardBody({ clip, copied, theme, collections, handlers }: BodyProps)
               <span class="clip-source-text">{source.text}</span>
             </span>
           ) : null}
-          <span class="clip-time">{relativeTime(clip.last_copied_at || clip.created_at)}</span>
+          <span class="clip-time">{time}</span>
         </div>
       </div>
       <div class="row-actions">
@@ -193,7 +163,7 @@ function ClipCardBody({ clip, copied, theme, collections, handlers }: BodyProps)
             )}
           </button>
         </Tooltip>
-        {!secret && encryptableTypes.has(type) ? (
+        {isPlainClip(clip) ? (
           <Tooltip label="Encrypt to Secret Vault (E2EE)" side="top">
             <button
               type="button"

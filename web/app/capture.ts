@@ -1,24 +1,17 @@
 // What the page does with one "clipboard-changed" event: secret screening,
 // classification, the local clip record and its place in the history.
 
-import { detectSensitiveContent } from "../logic/secrets";
+import { detectSensitiveContent, isSecretKind } from "../logic/secrets";
+import type { SecretKind } from "../logic/secrets";
 import type { ClipRecord, ClipType } from "../sync/types";
 import type { ClipboardChangePayload } from "./bridge";
 import { maxLocalClips } from "./storage";
-
-export type VaultSecretKind = "api_key" | "token" | "ssh_key" | "password" | "env" | "note";
-
-export const vaultSecretKinds: readonly VaultSecretKind[] = ["api_key", "token", "ssh_key", "password", "env", "note"];
-
-export function isVaultSecretKind(kind: unknown): kind is VaultSecretKind {
-  return typeof kind === "string" && (vaultSecretKinds as readonly string[]).includes(kind);
-}
 
 /** A detected secret waiting to be encrypted into the vault. Lives only in memory. */
 export interface PendingSecret {
   plaintext: string;
   label: string;
-  kind: VaultSecretKind;
+  kind: SecretKind;
   sourceDomain: string | null;
   existingClipId?: string;
 }
@@ -49,7 +42,7 @@ export function isCodeText(text: string): boolean {
   return singleLineCodeStart.test(trimmed) || /^export [A-Z0-9_]+=/.test(trimmed);
 }
 
-const fallbackLabels: ReadonlyArray<[RegExp, string, VaultSecretKind]> = [
+const fallbackLabels: ReadonlyArray<[RegExp, string, SecretKind]> = [
   [/^(?:sk_live_|rk_live_)/i, "Stripe Live Key", "api_key"],
   [/^(?:sk_test_|rk_test_)/i, "Stripe Test Secret Key", "api_key"],
   [/^whsec_/i, "Stripe Webhook Secret", "token"],
@@ -61,7 +54,7 @@ const fallbackLabels: ReadonlyArray<[RegExp, string, VaultSecretKind]> = [
 ];
 
 /** The label and kind of a secret whose verdict gives none that the vault can use. */
-export function secretFallbackLabel(text: string, reason?: string | null): { label: string; kind: VaultSecretKind } {
+export function secretFallbackLabel(text: string, reason?: string | null): { label: string; kind: SecretKind } {
   const trimmed = text.trim();
   for (const [pattern, label, kind] of fallbackLabels) {
     if (pattern.test(trimmed)) return { label, kind };
@@ -111,7 +104,7 @@ export function screenCapture(payload: ClipboardChangePayload, context: CaptureC
         pending: {
           plaintext: screened,
           label: verdict.label || fallback.label,
-          kind: isVaultSecretKind(verdict.kind) ? verdict.kind : fallback.kind,
+          kind: isSecretKind(verdict.kind) ? verdict.kind : fallback.kind,
           sourceDomain: payload.sourceDomain || null,
         },
       };

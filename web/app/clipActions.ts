@@ -2,6 +2,7 @@
 // pinning, deleting and pausing capture. They read the latest state through
 // the context, so an action started before a change acts on the current list.
 
+import { messageOf } from "../logic/errorMessage";
 import { snipToHtml, snipToJsx, snipToTailwind } from "../logic/snips";
 import { applyTransform } from "../logic/transforms";
 import type { ClipRecord, DesktopSession } from "../sync/types";
@@ -35,11 +36,6 @@ export interface ActionContext {
 export const copiedMarkMs = 1_200;
 export const hideAfterCopyMs = 90;
 export const hideAfterTransformMs = 120;
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  return typeof error === "string" ? error : "";
-}
 
 function snipText(clip: ClipRecord, format: Exclude<SnipFormat, "png">): string {
   const metadata = clip.metadata ?? {};

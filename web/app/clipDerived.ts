@@ -7,7 +7,7 @@ import type { CodeLanguageInfo } from "../logic/codeLanguage";
 import { recognizeValue } from "../logic/values";
 import type { RecognizedValue } from "../logic/values";
 import type { ClipRecord } from "../sync/types";
-import { clipTypeOf } from "./clipView";
+import { clipTypeOf, isPlainClip } from "./clipView";
 
 export interface ClipDerived {
   value: RecognizedValue | null;
@@ -19,12 +19,11 @@ const cache = new WeakMap<ClipRecord, ClipDerived>();
 export function deriveClip(clip: ClipRecord): ClipDerived {
   let derived = cache.get(clip);
   if (derived) return derived;
-  const type = clipTypeOf(clip);
-  const plain = !clip.is_secret && type !== "image" && type !== "component";
+  const plain = isPlainClip(clip);
   const hint = typeof clip.metadata?.codeLanguage === "string" ? clip.metadata.codeLanguage : undefined;
   derived = {
     value: plain ? safely(() => recognizeValue(clip.content, clip.source_domain ?? undefined)) : null,
-    language: !clip.is_secret && type === "code" ? safely(() => getCodeLanguageInfo(clip.content, hint)) : null,
+    language: plain && clipTypeOf(clip) === "code" ? safely(() => getCodeLanguageInfo(clip.content, hint)) : null,
   };
   cache.set(clip, derived);
   return derived;

@@ -30,6 +30,16 @@ export function clipTypeOf(clip: ClipRecord): string {
   return clip.clip_type || "text";
 }
 
+/**
+ * A text clip in the broad sense (text, code or a link) that is not a secret:
+ * the kind whose content the recognisers read, the transforms apply to and
+ * the vault can take in.
+ */
+export function isPlainClip(clip: ClipRecord): boolean {
+  const type = clipTypeOf(clip);
+  return !clip.is_secret && type !== "image" && type !== "component";
+}
+
 export function passesFilter(clip: ClipRecord, filter: FilterId): boolean {
   switch (filter) {
     case "all":

@@ -4,9 +4,14 @@
 import { buildSettings } from "./buildSettings";
 
 export type SecretCategory = "private_key" | "jwt" | "api_key" | "pii";
-// The kinds under which the vault files a detected secret. The vault also knows
-// "password", which no detector produces.
-export type SecretKind = "ssh_key" | "token" | "api_key" | "env" | "note";
+/** The kinds under which the vault files a secret; no detector produces "password". */
+export type SecretKind = "api_key" | "token" | "ssh_key" | "password" | "env" | "note";
+
+export const secretKinds: readonly SecretKind[] = ["api_key", "token", "ssh_key", "password", "env", "note"];
+
+export function isSecretKind(kind: unknown): kind is SecretKind {
+  return typeof kind === "string" && (secretKinds as readonly string[]).includes(kind);
+}
 export type SensitivityReason = "credit_card" | "ssn" | "private_key" | "jwt" | "api_token";
 
 export interface SecretDetector {

@@ -1,6 +1,8 @@
 // Text transforms of the picker's transform bar, the choice of transforms that
 // fit a text, and the JSON document test shared with value recognition.
 
+import { messageOf } from "./errorMessage";
+
 export type TransformGroup = "case" | "lines" | "dev";
 
 export interface TextTransform {
@@ -175,15 +177,6 @@ function transformText(text: string, id: TransformId): string {
     case "base64_decode":
       return base64ToUtf8(text.trim());
   }
-}
-
-function messageOf(error: unknown): string {
-  if (error instanceof Error) return error.message;
-  if (typeof error === "object" && error !== null && "message" in error) {
-    const { message } = error as { message: unknown };
-    return typeof message === "string" ? message : "";
-  }
-  return "";
 }
 
 /** Applies one transform; a failure carries the engine's own message. */

@@ -1,0 +1,45 @@
+import type { Ref } from "preact";
+import type { ClipRecord, CollectionRecord } from "../sync/types";
+import { ListedClipCard } from "./ClipCard";
+import type { ClipCardHandlers } from "./ClipCard";
+import { relativeTime } from "./clipView";
+import { ErrorBoundary } from "./ErrorBoundary";
+import { useProgressiveCount } from "./progressive";
+
+export const unreadableListText = "The clip list cannot be shown";
+
+/** The visible clips as cards, rendered in batches after the first screenful. */
+export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, collections, now, handlers, listRef }: {
+  clips: readonly ClipRecord[];
+  /** Changes when a new search, filter or collection starts the list again. */
+  query: string;
+  selectedIndex: number;
+  copiedClipId: string | null;
+  dark: boolean;
+  collections: ReadonlyMap<string, CollectionRecord>;
+  /** The time the cards' relative times are worked out against. */
+  now: number;
+  handlers: ClipCardHandlers;
+  listRef: Ref<HTMLDivElement>;
+}) {
+  const renderedCount = useProgressiveCount(clips, selectedIndex, query);
+  return (
+    <div class="clip-list" ref={listRef} role="list" aria-label="Clips">
+      <ErrorBoundary fallback={<div class="empty-state">{unreadableListText}</div>}>
+        {clips.slice(0, renderedCount).map((clip, index) => (
+          <ListedClipCard
+            key={clip.id}
+            clip={clip}
+            index={index}
+            selected={index === selectedIndex}
+            copied={copiedClipId === clip.id}
+            dark={dark}
+            collection={clip.collection_id ? collections.get(clip.collection_id) : undefined}
+            time={relativeTime(clip.last_copied_at || clip.created_at, now)}
+            handlers={handlers}
+          />
+        ))}
+      </ErrorBoundary>
+    </div>
+  );
+}
