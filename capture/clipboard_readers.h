@@ -22,7 +22,7 @@
 #include "platform/core/locked_cell.h"
 #include "platform/process/outside_program.h"
 #include "platform/x11/active_window.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 
 namespace quillane {
 

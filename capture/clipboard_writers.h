@@ -16,7 +16,7 @@
 #include "platform/clipboard/clipboard.h"
 #include "platform/core/command_result.h"
 #include "platform/process/outside_program.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 
 namespace quillane {
 

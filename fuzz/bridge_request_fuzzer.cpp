@@ -8,8 +8,8 @@
 
 #include "fuzz/fuzz_stream.h"
 #include "platform/core/testing/fake_app_handle.h"
-#include "source/bridge_report.h"
-#include "source/bridge_request.h"
+#include "gnome_bridge/bridge_report.h"
+#include "gnome_bridge/bridge_request.h"
 
 using namespace quillane;
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/core/app_handle.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 
 namespace quillane {
 

@@ -2,7 +2,7 @@
 
 #include "platform/core/app_handle.h"
 #include "shell/command_dispatcher.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 
 namespace quillane {
 

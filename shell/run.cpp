@@ -16,7 +16,7 @@
 #include "platform/core/threads.h"
 #include "platform/gtk/webview_app.h"
 #include "shell/commands.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 #include "shell/setup_hook.h"
 #include "shell/window_events.h"
 #include "shell/window_toggle.h"

@@ -2,7 +2,7 @@
 
 #include "capture/clipboard_watcher.h"
 #include "shell/tray_setup.h"
-#include "source/gnome_bridge_listener.h"
+#include "gnome_bridge/gnome_bridge_listener.h"
 
 namespace quillane {
 

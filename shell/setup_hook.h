@@ -6,7 +6,7 @@
 #include "platform/core/app_handle.h"
 #include "platform/shortcut/global_shortcut.h"
 #include "platform/tray/tray.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 
 namespace quillane {
 

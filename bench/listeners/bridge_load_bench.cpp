@@ -21,7 +21,7 @@
 
 #include "platform/core/json.h"
 #include "platform/net/testing/loopback_client.h"
-#include "source/gnome_bridge_listener.h"
+#include "gnome_bridge/gnome_bridge_listener.h"
 
 using namespace quillane;
 using Clock = std::chrono::steady_clock;

@@ -26,7 +26,7 @@
 #include "capture/clipboard_writers.h"
 #include "platform/clipboard/testing/gtk_test_loop.h"
 #include "platform/core/json.h"
-#include "shell/desktop_state.h"
+#include "platform/core/desktop_state.h"
 
 namespace quillane {
 namespace {

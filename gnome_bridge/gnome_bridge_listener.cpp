@@ -1,11 +1,11 @@
-#include "source/gnome_bridge_listener.h"
+#include "gnome_bridge/gnome_bridge_listener.h"
 
 #include <memory>
 
 #include "platform/core/threads.h"
 #include "platform/net/loopback_socket.h"
-#include "source/bridge_request.h"
-#include "source/bridge_token.h"
+#include "gnome_bridge/bridge_request.h"
+#include "gnome_bridge/bridge_token.h"
 
 namespace quillane {
 namespace {

@@ -1,4 +1,4 @@
-#include "source/bridge_report.h"
+#include "gnome_bridge/bridge_report.h"
 
 #include "capture/change_detection.h"
 #include "platform/core/json.h"

@@ -1,4 +1,4 @@
-#include "source/bridge_request.h"
+#include "gnome_bridge/bridge_request.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "source/bridge_token.h"
+#include "gnome_bridge/bridge_token.h"
 
 #include <cerrno>
 #include <cstdio>

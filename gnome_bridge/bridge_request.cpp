@@ -1,4 +1,4 @@
-#include "source/bridge_request.h"
+#include "gnome_bridge/bridge_request.h"
 
 #include "platform/net/http_header_text.h"
 #include "platform/text/unicode_text.h"

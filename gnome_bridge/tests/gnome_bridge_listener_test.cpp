@@ -1,4 +1,4 @@
-#include "source/gnome_bridge_listener.h"
+#include "gnome_bridge/gnome_bridge_listener.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 
 #include "platform/core/app_handle.h"
 #include "platform/core/locked_cell.h"
-#include "source/bridge_report.h"
+#include "gnome_bridge/bridge_report.h"
 
 namespace quillane {
 
