@@ -115,4 +115,13 @@ describe("screenCapture", () => {
     expect(next[0]).toBe(fresh);
     expect(next[249]).toBe(list[248]);
   });
+
+  it("cuts the oldest unpinned clip, never a pinned one", () => {
+    const list = Array.from({ length: 250 }, () => clip());
+    list[249] = { ...list[249], is_pinned: true };
+    const next = insertCapturedClip(list, clip({ content_hash: "new" }));
+    expect(next).toHaveLength(250);
+    expect(next[249]).toBe(list[249]);
+    expect(next).not.toContain(list[248]);
+  });
 });

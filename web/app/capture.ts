@@ -5,7 +5,7 @@ import { detectSensitiveContent, isSecretKind } from "../logic/secrets";
 import type { SecretKind } from "../logic/secrets";
 import type { ClipRecord, ClipType } from "../sync/types";
 import type { ClipboardChangePayload } from "./bridge";
-import { maxLocalClips } from "./storage";
+import { cutHistory } from "../logic/historyCut";
 
 /** A detected secret waiting to be encrypted into the vault. Lives only in memory. */
 export interface PendingSecret {
@@ -144,8 +144,11 @@ export function screenCapture(payload: ClipboardChangePayload, context: CaptureC
   };
 }
 
-/** Puts a new clip first, replacing every entry with the same content hash, and keeps 250. */
+/**
+ * Puts a new clip first, replacing every entry with the same content hash, and
+ * cuts the history (the oldest unpinned entries go first).
+ */
 export function insertCapturedClip(clips: readonly ClipRecord[], clip: ClipRecord): ClipRecord[] {
   const rest = clips.filter((entry) => entry.content_hash !== clip.content_hash);
-  return [clip, ...rest].slice(0, maxLocalClips);
+  return cutHistory([clip, ...rest]);
 }

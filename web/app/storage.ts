@@ -1,6 +1,7 @@
 // The page's persisted state: preferences, the session record and the local
 // clip history, each as JSON text under its own local-storage key.
 
+import { cutHistory, maxHistoryClips } from "../logic/historyCut";
 import { normalizeOrigin, productServerOrigin } from "../sync/origin";
 import type { ClipRecord, DesktopSession } from "../sync/types";
 
@@ -9,7 +10,7 @@ export const sessionKey = "quillane_desktop_session_v1";
 export const localClipsKey = "quillane_desktop_local_clips_v1";
 
 /** Most clips kept in the history. */
-export const maxLocalClips = 250;
+export const maxLocalClips = maxHistoryClips;
 /** Entries kept when the full history does not fit in storage. */
 export const fallbackLocalClips = 120;
 
@@ -118,12 +119,12 @@ export function saveLocalClips(clips: readonly ClipRecord[]): void {
   const store = storage();
   if (!store) return;
   try {
-    store.setItem(localClipsKey, JSON.stringify(clips.slice(0, maxLocalClips)));
+    store.setItem(localClipsKey, JSON.stringify(cutHistory(clips, maxLocalClips)));
     return;
   } catch {
     // Storage full: fall back to a smaller history below.
   }
-  const reduced = clips.slice(0, fallbackLocalClips).map((clip) => {
+  const reduced = cutHistory(clips, fallbackLocalClips).map((clip) => {
     if (!clip.metadata || !("imageBase64" in clip.metadata)) return clip;
     const { imageBase64: _dropped, ...metadata } = clip.metadata;
     return { ...clip, metadata };
