@@ -1,3 +1,25 @@
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "shell/command_line.h"
 #include "shell/run.h"
 
-int main() { return quillane::run(); }
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
+  quillane::CommandLine line = quillane::parse_command_line(args);
+  switch (line.action) {
+    case quillane::CommandLineAction::ShowHelp:
+      std::fputs(quillane::help_text().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case quillane::CommandLineAction::ShowVersion:
+      std::fputs(quillane::version_text().c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case quillane::CommandLineAction::Fail:
+      std::fputs(quillane::usage_error_text(line.error).c_str(), stderr);
+      return quillane::kUsageErrorStatus;
+    case quillane::CommandLineAction::Run:
+      break;
+  }
+  return quillane::run(line.options);
+}

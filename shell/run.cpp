@@ -86,7 +86,7 @@ WebviewAppOptions build_context_on_large_stack() {
 
 }  // namespace
 
-int run() {
+int run(const StartOptions& start) {
   // The shared cells, before anything that holds them exists.
   SharedCells cells;
   DesktopStatePtr state = make_desktop_state(cells);
@@ -97,6 +97,13 @@ int run() {
   window_events.last_focus_capture_ms = cells.last_focus_capture_ms;
 
   WebviewAppOptions options = build_context_on_large_stack();
+  // A start in the tray creates the window and its page but leaves it
+  // unmapped; the shortcut or the tray brings it up later. Such a start
+  // (a session's autostart) also leaves an already running instance alone.
+  if (start.hidden) {
+    options.window.visible = false;
+    options.raise_running_instance = false;
+  }
 
   std::string error;
   std::unique_ptr<WebviewApp> app = WebviewApp::create(std::move(options), &error);

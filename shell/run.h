@@ -1,10 +1,14 @@
 #pragma once
 
+#include "shell/command_line.h"
+
 namespace quillane {
 
 // Builds and runs the application; returns the process's exit status once
 // the event loop has ended. A failed start writes its message to standard
-// error and ends the process with status 101.
-int run();
+// error and ends the process with status 101. A start while another instance
+// runs hands over to it: that instance's window comes up, unless this start
+// asked to stay hidden.
+int run(const StartOptions& start = {});
 
 }  // namespace quillane

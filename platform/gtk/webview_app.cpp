@@ -711,23 +711,36 @@ void WebviewApp::set_second_instance_handler(SecondInstanceHandler handler) {
   impl_->second_instance_handler = std::move(handler);
 }
 
-int WebviewApp::run() {
-  GApplication* app = G_APPLICATION(impl_->application);
+namespace {
+
+// Decides, before the application runs, whether this start is the instance
+// that runs or a second start that hands over to the running one and ends.
+// Registering here and answering an exit status makes GApplication end a
+// second start itself, tidily, without activating anything.
+gint handle_local_options_cb(GApplication* app, GVariantDict*, gpointer user_data) {
+  auto* impl = static_cast<WebviewApp::Impl*>(user_data);
   GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
     // Without a session bus the application runs on its own.
     if (error) g_error_free(error);
   }
-  if (g_application_get_is_remote(app)) {
-    g_application_activate(app);
-    return 0;
-  }
+  if (g_application_get_is_remote(app)) return impl->options.raise_running_instance ? -1 : 0;
   // Without a session bus the application name cannot guard against a
   // second instance; a lock file does, though it cannot raise the first
   // instance's window.
-  if (impl_->options.single_instance && !g_application_get_dbus_connection(app) && !hold_instance_lock(impl_->options))
+  if (impl->options.single_instance && !g_application_get_dbus_connection(app) && !hold_instance_lock(impl->options))
     return 0;
+  return -1;
+}
+
+}  // namespace
+
+int WebviewApp::run() {
+  GApplication* app = G_APPLICATION(impl_->application);
+  gulong handler = g_signal_connect(app, "handle-local-options", G_CALLBACK(handle_local_options_cb), impl_.get());
+  // A second start that goes on activates the running instance and ends.
   int status = g_application_run(app, 0, nullptr);
+  g_signal_handler_disconnect(app, handler);
   if (impl_->setup_error) {
     std::fprintf(stderr, "failed to set up Quillane Desktop: %s\n", impl_->setup_error->c_str());
     return 101;

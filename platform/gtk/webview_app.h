@@ -52,6 +52,9 @@ struct WebviewAppOptions {
   std::string cache_directory;
   // Single instance: a second start hands over to the first and ends.
   bool single_instance = true;
+  // Whether that hand-over activates the running instance (its second-
+  // instance handler runs) or the second start just ends.
+  bool raise_running_instance = true;
 };
 
 // Our own commands, called on the UI thread.
