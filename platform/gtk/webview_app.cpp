@@ -142,6 +142,10 @@ class GtkWindowHandle : public Window {
     return on_ui([this] {
       GtkWindow* window = GTK_WINDOW(impl_->window);
       guint32 timestamp = GDK_CURRENT_TIME;
+      // A window started hidden has never been realized; without its X
+      // window there is no server time to ask, and a present carrying none
+      // maps the window without the focus.
+      gtk_widget_realize(impl_->window);
       GdkWindow* gdk_window = gtk_widget_get_window(impl_->window);
       // A present with the X server's current time is honoured by window
       // managers that refuse focus requests carrying no timestamp.
@@ -650,6 +654,10 @@ void Impl::build_window() {
   if (spec.visible) {
     gtk_widget_show(window);
     if (spec.focused) window_handle->set_focus();
+  } else {
+    // A window kept hidden still gets its X or Wayland surface now, so that
+    // bringing it up later is a plain map.
+    gtk_widget_realize(window);
   }
 }
 

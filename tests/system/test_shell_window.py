@@ -67,6 +67,28 @@ class ShellWindow(desktop.DesktopTestCase):
         self.assertEqual(len(self.x.find_windows(class_name="quillane-desktop", only_visible=True)), 1)
         self.assertIsNone(program.proc.poll())
 
+    def test_a_start_in_the_tray_stays_hidden_until_asked(self):
+        program = self.processes.start([desktop.PROGRAM, "--hidden"], env=self.x.env)
+        # By its title: the class also names GTK's unmapped client leader.
+        window = desktop.wait_until(lambda: self.x.find_windows(name="^Quillane$"),
+                                    timeout=20, message="the window created")[0]
+        # Another start in the tray (a second login's autostart) ends at once
+        # and leaves the running instance alone.
+        second = subprocess.run([desktop.PROGRAM, "--hidden"], env=self.x.env, capture_output=True, timeout=30)
+        self.assertEqual((second.returncode, second.stderr), (0, b""))
+        self.assertFalse(self.x.is_viewable(window))
+        self.assertEqual(self.x.find_windows(class_name="quillane-desktop", only_visible=True), [])
+        # A start from the menu brings the window up, with its page loaded
+        # while it was hidden.
+        second = subprocess.run([desktop.PROGRAM], env=self.x.env, capture_output=True, timeout=30)
+        self.assertEqual((second.returncode, second.stderr), (0, b""))
+        desktop.wait_until(lambda: self.x.is_viewable(window) and self.x.active_window() == window,
+                           message="shown and focused by a menu start")
+        shot = os.path.join(self.tmp, "page.png")
+        desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
+                           message="the page rendered")
+        self.assertIsNone(program.poll())
+
     def test_without_a_session_bus_a_second_start_still_ends(self):
         env = dict(self.x.env, DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(self.tmp, "no-bus"))
         program = desktop.Program(self.processes, env)
