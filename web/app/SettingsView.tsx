@@ -1,8 +1,9 @@
-// The settings view's local half: behaviour and appearance switches and the
-// platform details. The account card with sign-in is added by the sign-in flow.
+// The settings view: the account card, the behaviour and appearance
+// switches, the vault's lock state and the platform details.
 
 import type { ComponentChildren } from "preact";
 import type { PlatformInfo } from "./bridge";
+import { Icon } from "./icons";
 import type { DesktopConfig, ThemePreference } from "./storage";
 
 function Switch({ on, label, onToggle }: { on: boolean; label: string; onToggle(): void }) {
@@ -31,12 +32,14 @@ function Row({ children, control }: { children: ComponentChildren; control: Comp
 
 const themes: ThemePreference[] = ["system", "light", "dark"];
 
-export function SettingsView({ config, capturePaused, platformInfo, account, onBack, onUpdateConfig, onTogglePause, onToast }: {
+export function SettingsView({ config, capturePaused, platformInfo, account, vaultUnlocked = false, onLockVault, onBack, onUpdateConfig, onTogglePause, onToast }: {
   config: DesktopConfig;
   capturePaused: boolean;
   platformInfo: PlatformInfo | null;
-  /** The account card, supplied by the sign-in flow. */
+  /** The account card: who is signed in, or the sign-in form. */
   account?: ComponentChildren;
+  vaultUnlocked?: boolean;
+  onLockVault?(): void;
   onBack(): void;
   onUpdateConfig(patch: Partial<DesktopConfig>): void;
   onTogglePause(): void;
@@ -106,6 +109,15 @@ export function SettingsView({ config, capturePaused, platformInfo, account, onB
         >
           Theme
         </Row>
+        {vaultUnlocked ? (
+          <div class="vault-row">
+            <span class="vault-row-text">Secret Vault unlocked in memory</span>
+            <button type="button" class="btn-secondary" onClick={onLockVault}>
+              <Icon name="lock" size={13} />
+              Lock Vault
+            </button>
+          </div>
+        ) : null}
         {platformInfo ? (
           <div class="platform-line">
             OS: {platformInfo.os}/{platformInfo.arch} · Session: {platformInfo.sessionType} · Hotkey: {platformInfo.hotkeyLabel}

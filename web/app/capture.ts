@@ -4,20 +4,13 @@
 import { detectSensitiveContent, isSecretKind } from "../logic/secrets";
 import type { SecretKind } from "../logic/secrets";
 import type { ClipRecord, ClipType } from "../sync/types";
+import type { PendingSecret } from "../vault/pendingSecret";
 import type { ClipboardChangePayload } from "./bridge";
 import { cutHistory } from "../logic/historyCut";
 
-/** A detected secret waiting to be encrypted into the vault. Lives only in memory. */
-export interface PendingSecret {
-  plaintext: string;
-  label: string;
-  kind: SecretKind;
-  sourceDomain: string | null;
-  existingClipId?: string;
-}
-
-/** Lifetime of a secret detected on capture before it is dropped. */
-export const pendingSecretLifetimeMs = 180_000;
+export type { PendingSecret } from "../vault/pendingSecret";
+export { pendingSecretLifetimeMs } from "../vault/flows";
+export { isLocalId } from "../logic/clipIds";
 
 export function isLinkText(text: string): boolean {
   const trimmed = text.trim();
@@ -71,10 +64,6 @@ export function newLocalId(now: number = Date.now()): string {
   let suffix = "";
   for (let i = 0; i < 5; i++) suffix += alphabet[Math.floor(Math.random() * 36)];
   return `local_${now}_${suffix}`;
-}
-
-export function isLocalId(id: string | null | undefined): boolean {
-  return typeof id === "string" && id.startsWith("local_");
 }
 
 export type CaptureOutcome =
