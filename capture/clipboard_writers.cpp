@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "capture/change_detection.h"
+#include "capture/password_manager_hint.h"
 #include "platform/env/session_env.h"
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/crypto/base64.h"
@@ -27,6 +28,22 @@ bool copy_with_wl_copy(const WriterServices& services, std::vector<std::string> 
 
 std::string describe(const std::string& error) { return error.empty() ? "unknown error" : error; }
 
+CommandResult write_text(DesktopState& state, const std::string& text, const WriterServices& services,
+                         const std::vector<ExtraClipboardType>& extra_types) {
+  // Recorded before writing, and kept even if the write fails.
+  state.last_hash->store(normalized_text_hash(text));
+
+  if (services.is_wayland_session() && copy_with_wl_copy(services, {}, text)) return CommandResult::success();
+
+  std::string error;
+  ClipboardPtr clipboard = services.open_clipboard(&error);
+  if (!clipboard) return CommandResult::failure(kClipboardUnavailable + describe(error));
+  bool written = extra_types.empty() ? clipboard->set_text(text, &error)
+                                     : clipboard->set_text_with_types(text, extra_types, &error);
+  if (!written) return CommandResult::failure(kFailedToCopyText + describe(error));
+  return CommandResult::success();
+}
+
 }  // namespace
 
 WriterServices real_writer_services() {
@@ -40,16 +57,13 @@ WriterServices real_writer_services() {
 }
 
 CommandResult write_clipboard_text(DesktopState& state, const std::string& text, const WriterServices& services) {
-  // Recorded before writing, and kept even if the write fails.
-  state.last_hash->store(normalized_text_hash(text));
+  return write_text(state, text, services, {});
+}
 
-  if (services.is_wayland_session() && copy_with_wl_copy(services, {}, text)) return CommandResult::success();
-
-  std::string error;
-  ClipboardPtr clipboard = services.open_clipboard(&error);
-  if (!clipboard) return CommandResult::failure(kClipboardUnavailable + describe(error));
-  if (!clipboard->set_text(text, &error)) return CommandResult::failure(kFailedToCopyText + describe(error));
-  return CommandResult::success();
+CommandResult write_clipboard_secret(DesktopState& state, const std::string& text, const WriterServices& services) {
+  static const std::vector<ExtraClipboardType> hint{
+      {std::string(kPasswordManagerHintType), std::string(kPasswordManagerSecretValue)}};
+  return write_text(state, text, services, hint);
 }
 
 CommandResult write_clipboard_image(DesktopState& state, const std::string& data_url,
@@ -81,6 +95,10 @@ CommandResult write_clipboard_image(DesktopState& state, const std::string& data
 
 CommandResult write_clipboard_text(DesktopState& state, const std::string& text) {
   return write_clipboard_text(state, text, real_writer_services());
+}
+
+CommandResult write_clipboard_secret(DesktopState& state, const std::string& text) {
+  return write_clipboard_secret(state, text, real_writer_services());
 }
 
 CommandResult write_clipboard_image(DesktopState& state, const std::string& data_url) {

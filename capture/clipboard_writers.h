@@ -1,7 +1,7 @@
 #pragma once
 
-// The commands that put a clip back on the clipboard: "write_clipboard_text"
-// and "write_clipboard_image". Each records the content's hash in the last
+// The commands that put a clip back on the clipboard: "write_clipboard_text",
+// "write_clipboard_secret" and "write_clipboard_image". Each records the content's hash in the last
 // hash before writing, so no capture path reports the program's own write as
 // a new copy. On Wayland wl-copy is tried first and the clipboard library is
 // the silent fallback; elsewhere the library is used directly.
@@ -41,6 +41,14 @@ WriterServices real_writer_services();
 // prefixes above.
 CommandResult write_clipboard_text(DesktopState& state, const std::string& text);
 CommandResult write_clipboard_text(DesktopState& state, const std::string& text, const WriterServices& services);
+
+// A revealed secret: written as "write_clipboard_text" writes a text, and
+// through the clipboard library also offered with the password-manager hint
+// ("x-kde-passwordManagerHint" = "secret"), so clipboard managers that honour
+// it, this program among them, keep it out of their history. wl-copy offers
+// one type only, so on Wayland the text goes alone.
+CommandResult write_clipboard_secret(DesktopState& state, const std::string& text);
+CommandResult write_clipboard_secret(DesktopState& state, const std::string& text, const WriterServices& services);
 
 // `data_url` is "data:" + media type + ";base64," + base64; only the part
 // after the first comma is used (the whole text when there is none).

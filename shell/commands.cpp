@@ -26,10 +26,14 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                     hide_window(*app);
                     return CommandResult::success();
                   }});
-  // Clipboard capture and writing: "capture_clipboard_now", "write_clipboard_text", "write_clipboard_image".
+  // Clipboard capture and writing: "capture_clipboard_now", "write_clipboard_text", "write_clipboard_secret",
+  // "write_clipboard_image".
   dispatcher.add({"capture_clipboard_now", {}, [state, app](const Json&) { return capture_clipboard_now(*state, app); }});
   dispatcher.add({"write_clipboard_text", {{"text", ArgType::String}}, [state](const Json& args) {
                     return write_clipboard_text(*state, args.at("text").get<std::string>());
+                  }});
+  dispatcher.add({"write_clipboard_secret", {{"text", ArgType::String}}, [state](const Json& args) {
+                    return write_clipboard_secret(*state, args.at("text").get<std::string>());
                   }});
   dispatcher.add({"write_clipboard_image", {{"dataUrl", ArgType::String}}, [state](const Json& args) {
                     return write_clipboard_image(*state, args.at("dataUrl").get<std::string>());

@@ -9,6 +9,7 @@
 //   capture_now null      the "capture_clipboard_now" command (UI thread)
 //   wl_paste null         the Wayland reader (worker thread)
 //   write_text "<text>"   the "write_clipboard_text" command (UI thread)
+//   write_secret "<text>" the "write_clipboard_secret" command (UI thread)
 //   write_image "<url>"   the "write_clipboard_image" command (UI thread)
 //   last_hash null        the recorded hash
 //   store_hash "<hash>"   replaces the recorded hash
@@ -75,6 +76,9 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
   } else if (name == "write_text") {
     std::string text = arg.get<std::string>();
     on_ui([=] { answer(id, write_clipboard_text(*state, text)); });
+  } else if (name == "write_secret") {
+    std::string text = arg.get<std::string>();
+    on_ui([=] { answer(id, write_clipboard_secret(*state, text)); });
   } else if (name == "write_image") {
     std::string url = arg.get<std::string>();
     on_ui([=] { answer(id, write_clipboard_image(*state, url)); });

@@ -37,6 +37,7 @@ struct WriterFixture {
     return s;
   }
   CommandResult text(const std::string& t) { return write_clipboard_text(*state, t, services()); }
+  CommandResult secret(const std::string& t) { return write_clipboard_secret(*state, t, services()); }
   CommandResult image(const std::string& url) { return write_clipboard_image(*state, url, services()); }
   std::string recorded() { return state->last_hash->load().value(); }
 };
@@ -83,6 +84,38 @@ TEST(WriteClipboardText, FailuresCarryTheirPrefixAndKeepTheRecordedHash) {
   auto failed = f.text("two");
   EXPECT_EQ(failed.error, "Failed to copy text: set refused");
   EXPECT_EQ(f.recorded(), normalized_text_hash("two"));
+}
+
+TEST(WriteClipboardSecret, OffersThePasswordManagerHintBesideTheText) {
+  WriterFixture f;
+  ASSERT_TRUE(f.secret("sk_live_revealed\n").ok);
+  EXPECT_EQ(f.recorded(), normalized_text_hash("sk_live_revealed"));
+  EXPECT_EQ(f.clipboard->text().value(), "sk_live_revealed\n");
+  std::map<std::string, std::string> hint{{"x-kde-passwordManagerHint", "secret"}};
+  EXPECT_EQ(f.clipboard->extra_types(), hint);
+
+  // The clearing write that follows is plain text with no hint.
+  ASSERT_TRUE(f.text("").ok);
+  EXPECT_EQ(f.clipboard->text().value(), "");
+  EXPECT_TRUE(f.clipboard->extra_types().empty());
+}
+
+TEST(WriteClipboardSecret, OnWaylandWlCopyCarriesTheTextAloneAndTheLibraryFallbackKeepsTheHint) {
+  WriterFixture f;
+  f.wayland = true;
+  ASSERT_TRUE(f.secret("ghp_revealed").ok);
+  ASSERT_EQ(f.wl_copy_runs.size(), 1u);
+  EXPECT_TRUE(f.wl_copy_runs[0].first.empty());
+  EXPECT_EQ(f.wl_copy_runs[0].second, "ghp_revealed");
+
+  f.wl_copy_status.reset();
+  ASSERT_TRUE(f.secret("ghp_fallback").ok);
+  EXPECT_EQ(f.clipboard->text().value(), "ghp_fallback");
+  EXPECT_EQ(f.clipboard->extra_types().count("x-kde-passwordManagerHint"), 1u);
+
+  f.clipboard->fail_sets = true;
+  EXPECT_EQ(f.secret("refused").error, "Failed to copy text: set refused");
+  EXPECT_EQ(f.recorded(), normalized_text_hash("refused"));
 }
 
 TEST(WriteClipboardImage, DecodesTheDataUrlRecordsTheBytesHashAndSetsThePixels) {

@@ -26,6 +26,12 @@ struct ClipboardImage {
   std::string rgba;
 };
 
+// A type offered beside a text, with the bytes served for it.
+struct ExtraClipboardType {
+  std::string type;
+  std::string bytes;
+};
+
 enum class ReadOutcome {
   Ok,      // the value was read
   Absent,  // the clipboard holds nothing of this kind (a definite answer)
@@ -63,6 +69,10 @@ class Clipboard {
   // description in `error` on failure.
   virtual bool set_text(std::string_view text, std::string* error) = 0;
   virtual bool set_image(const ClipboardImage& image, std::string* error) = 0;
+  // Puts a text on the clipboard together with further types, each served
+  // with fixed bytes (a hint for other clipboard programs, for example).
+  virtual bool set_text_with_types(std::string_view text, const std::vector<ExtraClipboardType>& extra_types,
+                                   std::string* error) = 0;
 
   // A count that grows whenever some program (this one included) takes the
   // clipboard. Nothing when the platform does not report it. While the count

@@ -241,6 +241,30 @@ std::optional<std::string> best_image_type(const std::vector<std::string>& offer
   return std::nullopt;
 }
 
+// A text offered with further types, served from the main loop while this
+// program owns the clipboard.
+struct OfferedText {
+  std::string text;
+  std::vector<ExtraClipboardType> extra;
+};
+
+constexpr guint kTextTargetInfo = 0;
+
+void serve_offered_text_cb(GtkClipboard*, GtkSelectionData* data, guint info, gpointer user_data) {
+  const auto* offered = static_cast<const OfferedText*>(user_data);
+  if (info == kTextTargetInfo) {
+    gtk_selection_data_set_text(data, offered->text.data(), static_cast<gint>(offered->text.size()));
+    return;
+  }
+  std::size_t index = info - kTextTargetInfo - 1;
+  if (index >= offered->extra.size()) return;
+  const ExtraClipboardType& extra = offered->extra[index];
+  gtk_selection_data_set(data, gdk_atom_intern(extra.type.c_str(), FALSE), 8,
+                         reinterpret_cast<const guchar*>(extra.bytes.data()), static_cast<gint>(extra.bytes.size()));
+}
+
+void release_offered_text_cb(GtkClipboard*, gpointer user_data) { delete static_cast<OfferedText*>(user_data); }
+
 class GtkClipboardHandle : public Clipboard {
  public:
   GtkClipboardHandle(MainLoopDispatch dispatch, GtkClipboardOptions options)
@@ -309,6 +333,37 @@ class GtkClipboardHandle : public Clipboard {
       }
       gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), owned->data(),
                              static_cast<gint>(owned->size()));
+      return true;
+    }, error);
+  }
+
+  bool set_text_with_types(std::string_view text, const std::vector<ExtraClipboardType>& extra_types,
+                           std::string* error) override {
+    auto owned = std::make_shared<OfferedText>(OfferedText{std::string(text), extra_types});
+    return on_main_loop([owned](std::string& why) {
+      if (!gdk_display_get_default()) {
+        why = "no display";
+        return false;
+      }
+      GtkTargetList* list = gtk_target_list_new(nullptr, 0);
+      gtk_target_list_add_text_targets(list, kTextTargetInfo);
+      for (std::size_t i = 0; i < owned->extra.size(); ++i)
+        gtk_target_list_add(list, gdk_atom_intern(owned->extra[i].type.c_str(), FALSE), 0,
+                            static_cast<guint>(kTextTargetInfo + 1 + i));
+      gint count = 0;
+      GtkTargetEntry* targets = gtk_target_table_new_from_list(list, &count);
+      gtk_target_list_unref(list);
+      // GTK owns the copy from here on and frees it when the clipboard changes hands.
+      auto* offered = new OfferedText(*owned);
+      gboolean taken = gtk_clipboard_set_with_data(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), targets,
+                                                   static_cast<guint>(count), serve_offered_text_cb,
+                                                   release_offered_text_cb, offered);
+      gtk_target_table_free(targets, count);
+      if (!taken) {
+        delete offered;
+        why = "the clipboard could not be taken";
+        return false;
+      }
       return true;
     }, error);
   }

@@ -95,6 +95,24 @@ class CaptureOnX11(DesktopTestCase):
         self.assertEqual([c["kind"] for c in changes], ["image", "text"])
         self.assertEqual(changes[1]["content"], "after our writes")
 
+    def test_a_revealed_secret_is_offered_with_the_password_manager_hint(self):
+        result = self.probe.call("write_secret", "sk_live_4eC39HqLyjWDarjtT1zdp7dc")
+        self.assertTrue(result["ok"], result)
+        wait_until(lambda: "x-kde-passwordManagerHint" in self.x.clipboard_targets(), message="hint offered")
+        self.assertEqual(self.x.clipboard_text(), "sk_live_4eC39HqLyjWDarjtT1zdp7dc")
+        hint = self.x.run(["xclip", "-selection", "clipboard", "-o", "-t", "x-kde-passwordManagerHint"], timeout=5)
+        self.assertEqual(hint.stdout, "secret")
+        # Even with the recorded hash gone, no path captures the marked text.
+        self.probe.call("store_hash", "")
+        self.assertFalse(self.probe.call("capture_now")["value"])
+        # The clearing write leaves an empty text without the hint.
+        self.assertTrue(self.probe.call("write_text", "")["ok"])
+        wait_until(lambda: "x-kde-passwordManagerHint" not in self.x.clipboard_targets(), message="hint withdrawn")
+        self.assertEqual(self.x.clipboard_text(), "")
+        self.copy("after the secret")
+        changes = self.probe.wait_for_changes(1)
+        self.assertEqual([c["content"] for c in changes], ["after the secret"])
+
     def test_writers_fail_with_their_messages(self):
         bad = self.probe.call("write_image", "data:image/png;base64,iVBORw0KGgo")
         self.assertFalse(bad["ok"])

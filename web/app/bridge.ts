@@ -101,6 +101,19 @@ export async function writeClipboardText(text: string): Promise<void> {
   await navigator.clipboard.writeText(text);
 }
 
+/**
+ * Puts a revealed secret on the clipboard. The shell also offers the
+ * password-manager hint with it where it can (X11), so clipboard managers that
+ * honour the hint keep the secret out of their history.
+ */
+export async function writeClipboardSecret(text: string): Promise<void> {
+  if (isNativeShell()) {
+    await invoke("write_clipboard_secret", { text });
+    return;
+  }
+  await navigator.clipboard.writeText(text);
+}
+
 /** Puts a PNG image, given as a data URL, on the clipboard. */
 export async function writeClipboardImage(dataUrl: string): Promise<void> {
   if (isNativeShell()) {

@@ -52,6 +52,10 @@ class FakeClipboardContent {
     std::lock_guard<std::mutex> g(mutex);
     return image_;
   }
+  std::map<std::string, std::string> extra_types() {
+    std::lock_guard<std::mutex> g(mutex);
+    return extra_;
+  }
 
   std::mutex mutex;
   int text_reads = 0;
@@ -115,6 +119,13 @@ class FakeClipboard : public Clipboard {
     content_->image_.reset();
     content_->extra_.clear();
     ++content_->owner_changes_;
+    return true;
+  }
+  bool set_text_with_types(std::string_view text, const std::vector<ExtraClipboardType>& extra_types,
+                           std::string* error) override {
+    if (!set_text(text, error)) return false;
+    std::lock_guard<std::mutex> g(content_->mutex);
+    for (const auto& extra : extra_types) content_->extra_[extra.type] = extra.bytes;
     return true;
   }
   bool set_image(const ClipboardImage& image, std::string* error) override {
