@@ -4,7 +4,7 @@ import type { DesktopSession } from "../sync/types";
 import { Icon } from "./icons";
 import { SignInForm } from "./SignInForm";
 import type { SignInFormHandlers } from "./SignInForm";
-import type { SignInFormState } from "./signInFlows";
+import type { SignInForm as SignInFormState } from "./store/signIn";
 
 export function AccountCard({ session, form, handlers, onSignOut }: {
   session: DesktopSession | null;

@@ -3,8 +3,9 @@
 
 import { useEffect, useMemo, useRef } from "preact/hooks";
 import { suggestTransforms } from "../logic/transforms";
+import { AccountCard } from "./AccountCard";
 import { DetectionBar, SignInBar, VaultStatusBar } from "./Banners";
-import { isNativeShell } from "./bridge";
+import { isNativeShell, openExternal } from "./bridge";
 import type { ClipCardHandlers } from "./ClipCard";
 import { ClipList } from "./ClipList";
 import { filterCounts, isPlainClip } from "./clipView";
@@ -13,6 +14,8 @@ import { EmptyState } from "./EmptyState";
 import { Footer } from "./Footer";
 import { usePickerKeys } from "./keyboard";
 import { createPointerTracker } from "./pointer";
+import { RevealSheet } from "./RevealSheet";
+import { SaveSheet } from "./SaveSheet";
 import { SearchSection } from "./SearchSection";
 import { SettingsView } from "./SettingsView";
 import { createAppStore } from "./store/appStore";
@@ -58,10 +61,8 @@ export function App({ cloud, registerSessionExpired, store: given }: AppProps) {
   const search = useCell(picker.search);
   const selectedIndex = useCell(picker.selectedIndex);
   const now = useCell(picker.now);
-  const pendingSecret = useCell(store.vault.pendingSecret);
-  const vaultBusy = useCell(store.vault.busy);
-  const vaultUnlocked = useCell(store.vault.unlocked);
-  const countdown = useCell(store.vault.countdown);
+  const vault = useCell(store.vault.state);
+  const signInForm = useCell(store.signIn.form);
   const toast = useCell(store.toast.text);
 
   const searchRef = useRef<HTMLInputElement>(null);
@@ -85,7 +86,8 @@ export function App({ cloud, registerSessionExpired, store: given }: AppProps) {
   // Keyboard: one handler on the window, reading the store's latest state.
   usePickerKeys(
     () => {
-      if (picker.view.get() !== "picker" || store.vault.saveSheetOpen.get()) return null;
+      const sheets = store.vault.state.get();
+      if (picker.view.get() !== "picker" || sheets.revealClip || (sheets.saveSheetOpen && sheets.pending)) return null;
       return {
         index: picker.selectedIndex.get(),
         listLength: picker.visible().length,
@@ -146,6 +148,36 @@ export function App({ cloud, registerSessionExpired, store: given }: AppProps) {
     };
   }, [actions, picker]);
 
+  const signInHandlers = useMemo(() => {
+    const flows = store.signIn;
+    return {
+      onGoogle: () => void flows.startGoogleSignIn(),
+      onMode: flows.setMode,
+      onEmail: flows.setEmail,
+      onPassword: flows.setPassword,
+      onForgotPassword: () => void openExternal(flows.forgotPasswordUrl()).catch(() => {}),
+      onSubmit: (event: Event) => void flows.submitSignIn(event),
+    };
+  }, [store]);
+  const revealHandlers = useMemo(
+    () => ({
+      onClose: store.vault.closeRevealSheet,
+      onPassphrase: store.vault.setPassphrase,
+      onUnlock: () => void store.vault.unlockAndReveal(),
+      onToggleShow: store.vault.toggleShowPlaintext,
+      onCopy: () => void store.vault.copySecret(),
+    }),
+    [store],
+  );
+  const saveHandlers = useMemo(
+    () => ({
+      onClose: store.vault.closeSaveSheet,
+      onPassphrase: store.vault.setPassphrase,
+      onSave: () => void store.vault.unlockAndSave(),
+    }),
+    [store],
+  );
+
   const signedIn = Boolean(session);
   const openSettings = actions.openSettings;
 
@@ -180,17 +212,17 @@ export function App({ cloud, registerSessionExpired, store: given }: AppProps) {
             onFilter={picker.changeFilter}
             counts={counts}
           />
-          {pendingSecret ? (
+          {vault.pending ? (
             <DetectionBar
-              pending={pendingSecret}
-              busy={vaultBusy}
-              onSave={() => actions.vault.savePendingSecret()}
-              onDismiss={store.vault.dropPendingSecret}
+              pending={vault.pending}
+              busy={vault.busy}
+              onSave={() => void store.vault.savePendingSecret()}
+              onDismiss={store.vault.dismissPendingSecret}
             />
           ) : null}
           {!signedIn || sessionExpired ? <SignInBar expired={sessionExpired} onSignIn={openSettings} /> : null}
           {filter === "secret" ? (
-            <VaultStatusBar unlocked={vaultUnlocked} onLock={() => actions.vault.lockVault(false)} />
+            <VaultStatusBar unlocked={vault.unlocked} onLock={() => store.vault.lockVault(false)} />
           ) : null}
           {visible.length > 0 ? (
             <ClipList
@@ -219,13 +251,25 @@ export function App({ cloud, registerSessionExpired, store: given }: AppProps) {
           config={config}
           capturePaused={capturePaused}
           platformInfo={platformInfo}
+          account={
+            <AccountCard
+              session={session}
+              form={signInForm}
+              handlers={signInHandlers}
+              onSignOut={store.signIn.signOut}
+            />
+          }
+          vaultUnlocked={vault.unlocked}
+          onLockVault={() => store.vault.lockVault(false)}
           onBack={() => picker.view.set("picker")}
           onUpdateConfig={actions.updateConfig}
           onTogglePause={() => void actions.toggleCapturePause()}
           onToast={actions.showToast}
         />
       )}
-      <Footer email={session?.user?.email ?? null} countdown={countdown} onSignIn={openSettings} />
+      <Footer email={session?.user?.email ?? null} countdown={vault.countdown} onSignIn={openSettings} />
+      <RevealSheet vault={vault} handlers={revealHandlers} />
+      <SaveSheet vault={vault} handlers={saveHandlers} />
       <Toast text={toast} />
     </div>
   );

@@ -1,7 +1,7 @@
 // The sign-in form of the account card: the browser sign-in button, the
 // e-mail form in its two modes, and its error and information lines.
 
-import type { SignInFormState, SignInMode } from "./signInFlows";
+import type { SignInForm as SignInFormState, SignInMode } from "./store/signIn";
 import { Icon } from "./icons";
 
 function GoogleMark() {

@@ -5,40 +5,22 @@ import { normalizeOrigin } from "../sync/origin";
 import type { DesktopSession } from "../sync/types";
 import { messageOf } from "../logic/errorMessage";
 import { bytesToHex } from "../logic/vaultCrypto";
-
-export type SignInMode = "signin" | "signup";
-
-export interface SignInFormState {
-  mode: SignInMode;
-  email: string;
-  password: string;
-  /** An e-mail sign-in is under way. */
-  busy: boolean;
-  /** A browser sign-in was started and has not ended. */
-  browserPending: boolean;
-  error: string | null;
-  info: string | null;
-}
-
-export const initialSignInState: SignInFormState = {
-  mode: "signin",
-  email: "",
-  password: "",
-  busy: false,
-  browserPending: false,
-  error: null,
-  info: null,
-};
+import type { SignInForm, SignInMode } from "./store/signIn";
+import type { Timers } from "./store/timers";
 
 /** The e-mail sign-in's answer: exactly one of a session, an error or an information text. */
-export type SignInOutcome = { session: DesktopSession } | { error: string } | { info: string };
+export type SignInOutcome =
+  | { session: DesktopSession; error?: undefined; info?: undefined }
+  | { error: string; session?: undefined; info?: undefined }
+  | { info: string; session?: undefined; error?: undefined };
 
 export const browserSignInTimeoutMs = 180_000;
 export const syncAfterSignInMs = 80;
 export const browserTimeoutMessage = 'Google Sign-In timed out. Click "Continue with Google" to try again.';
 
 export interface SignInContext {
-  state: { get(): SignInFormState; set(next: SignInFormState): void };
+  form: { get(): SignInForm; set(next: SignInForm): void };
+  timers: Timers;
   serverUrl(): string;
   /** `signIn` of the service client; it stores the session it returns. */
   signIn(mode: SignInMode, email: string, password: string): Promise<SignInOutcome>;
@@ -97,15 +79,11 @@ function originOf(address: string): string {
 
 export function createSignInFlows(ctx: SignInContext) {
   let pendingState: string | null = null;
-  let timer: ReturnType<typeof setTimeout> | undefined;
+  const timer = ctx.timers.slot();
 
-  const get = () => ctx.state.get();
-  const patch = (change: Partial<SignInFormState>) => ctx.state.set({ ...ctx.state.get(), ...change });
-
-  const cancelTimer = () => {
-    clearTimeout(timer);
-    timer = undefined;
-  };
+  const get = () => ctx.form.get();
+  const patch = (change: Partial<SignInForm>) => ctx.form.set({ ...ctx.form.get(), ...change });
+  const cancelTimer = () => timer.clear();
 
   // Either way of signing in ends a browser sign-in still waiting.
   function finishSignIn(session: DesktopSession, toast: string): void {
@@ -116,7 +94,7 @@ export function createSignInFlows(ctx: SignInContext) {
     patch({ password: "", browserPending: false, error: null, info: null });
     ctx.showPicker();
     ctx.showToast(toast);
-    setTimeout(() => ctx.syncSilently(), syncAfterSignInMs);
+    ctx.timers.later(() => ctx.syncSilently(), syncAfterSignInMs);
   }
 
   async function submitSignIn(event?: { preventDefault(): void }): Promise<void> {
@@ -126,9 +104,9 @@ export function createSignInFlows(ctx: SignInContext) {
     patch({ error: null, info: null, busy: true });
     try {
       const outcome = await ctx.signIn(mode, email, password);
-      if ("error" in outcome) patch({ error: outcome.error });
-      else if ("info" in outcome) patch({ info: outcome.info });
-      else finishSignIn(outcome.session, `Signed in as ${outcome.session.user.email}`);
+      if (outcome.session) finishSignIn(outcome.session, `Signed in as ${outcome.session.user.email}`);
+      else if (outcome.error !== undefined) patch({ error: outcome.error });
+      else patch({ info: outcome.info });
     } catch (error) {
       patch({ error: messageOf(error) || "Unable to reach Quillane server" });
     } finally {
@@ -149,14 +127,12 @@ export function createSignInFlows(ctx: SignInContext) {
       await ctx.openExternal(`${origin}/desktop/auth?${query.toString()}`);
       if (pendingState !== state) return; // a callback already finished it
       patch({ info: "Complete Google Sign-In in your browser — Quillane will connect automatically." });
-      cancelTimer();
       const mine = state;
-      timer = setTimeout(() => {
-        timer = undefined;
+      timer.start(browserSignInTimeoutMs, () => {
         if (pendingState !== mine) return;
         pendingState = null;
         patch({ browserPending: false, info: null, error: browserTimeoutMessage });
-      }, browserSignInTimeoutMs);
+      });
     } catch (error) {
       if (state === null || pendingState === state) {
         pendingState = null;
@@ -196,8 +172,6 @@ export function createSignInFlows(ctx: SignInContext) {
     setMode: (mode: SignInMode) => patch({ mode }),
     setEmail: (email: string) => patch({ email }),
     setPassword: (password: string) => patch({ password }),
-    /** The page stops: the sign-in timer ends with it. */
-    stop: cancelTimer,
   };
 }
 

@@ -21,8 +21,15 @@ export const autoLockMs = 900_000;
 export const clipboardClearSeconds = 30;
 export const pendingSecretLifetimeMs = 180_000;
 
+/** The page's timers (a slot is one timer that each new start replaces). */
+export interface VaultTimers {
+  slot(): { start(ms: number, work: () => void): void; clear(): void };
+  every(work: () => void, ms: number): () => void;
+}
+
 export interface VaultContext {
   state: VaultStateCell;
+  timers: VaultTimers;
   api: VaultApi;
   signedIn(): boolean;
   showToast(text: string): void;
@@ -40,9 +47,9 @@ export function createVaultFlows(ctx: VaultContext) {
   // Raised by every lock, so an unlock still under way when the vault is
   // locked (or the user signs out) does not keep its key afterwards.
   let lockEpoch = 0;
-  let autoLockTimer: ReturnType<typeof setTimeout> | undefined;
-  let pendingTimer: ReturnType<typeof setTimeout> | undefined;
-  let countdownTimer: ReturnType<typeof setInterval> | undefined;
+  const autoLockTimer = ctx.timers.slot();
+  const pendingTimer = ctx.timers.slot();
+  let stopCountdownTimer: (() => void) | null = null;
 
   const get = () => ctx.state.get();
   const patch = (change: Partial<VaultState>) => ctx.state.set({ ...ctx.state.get(), ...change });
@@ -55,18 +62,13 @@ export function createVaultFlows(ctx: VaultContext) {
   function lockVault(silent = false): void {
     vaultKey = null;
     lockEpoch++;
-    clearTimeout(autoLockTimer);
-    autoLockTimer = undefined;
+    autoLockTimer.clear();
     patch({ unlocked: false, revealedText: null, showPlaintext: false });
     if (!silent) ctx.showToast("Secret Vault locked — key wiped from memory");
   }
 
   function armAutoLock(): void {
-    clearTimeout(autoLockTimer);
-    autoLockTimer = setTimeout(() => {
-      autoLockTimer = undefined;
-      lockVault(true);
-    }, autoLockMs);
+    autoLockTimer.start(autoLockMs, () => lockVault(true));
   }
 
   function keepKey(key: CryptoKey): void {
@@ -100,17 +102,12 @@ export function createVaultFlows(ctx: VaultContext) {
   /** A secret detected on capture: it replaces any pending one and expires after 180 s. */
   function holdPendingSecret(pending: PendingSecret): void {
     patch({ pending });
-    clearTimeout(pendingTimer);
-    pendingTimer = setTimeout(() => {
-      pendingTimer = undefined;
-      patch({ pending: null, saveSheetOpen: false });
-    }, pendingSecretLifetimeMs);
+    pendingTimer.start(pendingSecretLifetimeMs, () => patch({ pending: null, saveSheetOpen: false }));
   }
 
   /** The detection bar's close button: the plaintext is discarded. */
   function dismissPendingSecret(): void {
-    clearTimeout(pendingTimer);
-    pendingTimer = undefined;
+    pendingTimer.clear();
     patch({ pending: null, saveSheetOpen: false });
   }
 
@@ -129,8 +126,7 @@ export function createVaultFlows(ctx: VaultContext) {
     );
     // Only the secret that was saved leaves; another one detected meanwhile stays pending.
     if (get().pending === pending) {
-      clearTimeout(pendingTimer);
-      pendingTimer = undefined;
+      pendingTimer.clear();
       patch({ pending: null });
     }
     patch({ saveSheetOpen: false });
@@ -263,8 +259,8 @@ export function createVaultFlows(ctx: VaultContext) {
   // --- copying with clearing ---------------------------------------------------
 
   function stopCountdown(): void {
-    clearInterval(countdownTimer);
-    countdownTimer = undefined;
+    stopCountdownTimer?.();
+    stopCountdownTimer = null;
   }
 
   async function copySecret(): Promise<void> {
@@ -279,7 +275,7 @@ export function createVaultFlows(ctx: VaultContext) {
     ctx.showToast(`Secret copied — auto-clearing clipboard in ${clipboardClearSeconds}s`);
     stopCountdown();
     patch({ countdown: clipboardClearSeconds });
-    countdownTimer = setInterval(() => {
+    stopCountdownTimer = ctx.timers.every(() => {
       const next = (get().countdown ?? 1) - 1;
       if (next > 0) {
         patch({ countdown: next });
@@ -302,8 +298,8 @@ export function createVaultFlows(ctx: VaultContext) {
 
   /** The page stops: every timer ends and the key is dropped. */
   function stop(): void {
-    clearTimeout(autoLockTimer);
-    clearTimeout(pendingTimer);
+    autoLockTimer.clear();
+    pendingTimer.clear();
     stopCountdown();
     vaultKey = null;
   }

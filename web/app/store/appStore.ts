@@ -4,7 +4,14 @@
 // read the cells and call the operations; nothing here knows about them.
 
 import { normalizeOrigin } from "../../sync/origin";
-import { hideWindow, openExternal, showWindow } from "../bridge";
+import {
+  hideWindow,
+  openExternal,
+  showWindow,
+  startOAuthListener,
+  writeClipboardSecret,
+  writeClipboardText,
+} from "../bridge";
 import { createCaptureIntake } from "../captureIntake";
 import { createClipActions } from "../clipActions";
 import { nextFilter } from "../clipView";
@@ -12,7 +19,11 @@ import { localOnlyCloud } from "../cloud";
 import type { CloudActions } from "../cloud";
 import { startApp } from "./startup";
 import type { StartOptions, StartupHandlers } from "./startup";
-import { createVaultPrompts } from "../vaultPrompts";
+import { offlineServer } from "../serverClient";
+import type { ServerClient } from "../serverClient";
+import { createSignInFlows } from "../signInFlows";
+import type { VaultApi } from "../../vault/api";
+import type { DesktopSession } from "../../sync/types";
 import { createClipsState } from "./clips";
 import { createDesktopState } from "./desktop";
 import { createPickerState } from "./picker";
@@ -30,15 +41,16 @@ export const clockTickMs = 60_000;
 export interface AppStoreOptions {
   /** The cloud side; signed out or without sync, every action does nothing. */
   cloud?: CloudActions;
+  /** The product server's client for signing in and the vault. */
+  server?: ServerClient;
 }
 
-export function createAppStore({ cloud = localOnlyCloud }: AppStoreOptions = {}) {
+export function createAppStore({ cloud = localOnlyCloud, server = offlineServer }: AppStoreOptions = {}) {
   const timers = createTimers();
   const preferences = createPreferences();
   const toast = createToast(timers);
   const clips = createClipsState(timers);
   const session = createSessionState();
-  const vault = createVaultState(timers);
   const signIn = createSignInState();
   const desktop = createDesktopState();
   const picker = createPickerState({ clips: clips.list, config: preferences.config, collections: session.collections });
@@ -53,7 +65,54 @@ export function createAppStore({ cloud = localOnlyCloud }: AppStoreOptions = {})
   };
   const refreshClock = () => picker.now.set(Date.now());
 
-  const vaultActions = createVaultPrompts({ session: session.session.get, showToast, openSettings });
+  // The vault's server calls go out with the current session; a refreshed
+  // session becomes the current one.
+  const signedInSession = (): DesktopSession => {
+    const current = session.session.get();
+    if (!current) throw new Error("Sign in to unlock Secret Vault items");
+    return current;
+  };
+  const sessionChanged = (next: DesktopSession) => session.session.set(next);
+  const vaultApi: VaultApi = {
+    fetchVaultKeys: async () => server.fetchVaultKeys(signedInSession(), sessionChanged),
+    fetchEncryptedSecret: async (id) => server.fetchEncryptedSecret(signedInSession(), id, sessionChanged),
+    createSecretClip: async (ciphertext, label, kind, source) =>
+      server.createSecretClip(signedInSession(), { ciphertext, label, kind, source }, sessionChanged),
+    encryptExistingClip: async (id, ciphertext, label, kind) =>
+      server.encryptExistingClip(signedInSession(), id, { ciphertext, label, kind }, sessionChanged),
+  };
+  const vault = createVaultState({
+    timers,
+    api: vaultApi,
+    signedIn: () => session.session.get() !== null,
+    showToast,
+    openSettings,
+    updateClips: clips.update,
+    writeSecretToClipboard: writeClipboardSecret,
+    writeClipboardText,
+  });
+  const vaultActions = vault;
+
+  const signInFlows = createSignInFlows({
+    form: signIn.form,
+    timers,
+    serverUrl: () => preferences.config.get().serverUrl,
+    signIn: (mode, email, password) => server.signIn(mode, email, password, preferences.config.get().serverUrl),
+    storeSession: (next) => session.setSession(next),
+    setServerUrl: (origin) => preferences.updateConfig({ serverUrl: origin }),
+    becomeSignedIn: (next) => session.setSession(next),
+    showPicker: () => picker.view.set("picker"),
+    showToast,
+    syncSilently: () => void cloud.syncNow({ silent: true }).catch(() => {}),
+    startOAuthListener,
+    openExternal,
+    randomBytes: (count) => globalThis.crypto.getRandomValues(new Uint8Array(count)),
+    signOutEverywhere: () => {
+      vault.forgetOnSignOut();
+      session.setSession(null);
+      session.collections.set([]);
+    },
+  });
   const clipActions = createClipActions({
     config: preferences.config.get,
     session: session.session.get,
@@ -115,8 +174,12 @@ export function createAppStore({ cloud = localOnlyCloud }: AppStoreOptions = {})
     },
     capturePausedChanged: desktop.capturePaused.set,
     dashboardRequested: openDashboard,
+    oauthCallback: signInFlows.handleOAuthCallback,
     sessionExpired: onSessionExpired,
-    stop: () => timers.stop(),
+    stop: () => {
+      vault.stop();
+      timers.stop();
+    },
   };
 
   const store = {
@@ -127,7 +190,7 @@ export function createAppStore({ cloud = localOnlyCloud }: AppStoreOptions = {})
     clips,
     session,
     vault,
-    signIn,
+    signIn: { ...signIn, ...signInFlows },
     desktop,
     picker,
     startup,

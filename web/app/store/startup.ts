@@ -10,6 +10,7 @@ import {
   onCapturePausedChange,
   onClipboardChange,
   onDashboardRequested,
+  onOAuthCallback,
   onPickerShown,
 } from "../bridge";
 import type { CloudActions } from "../cloud";
@@ -20,6 +21,8 @@ export interface StartupHandlers {
   pickerShown(): void;
   capturePausedChanged(paused: boolean): void;
   dashboardRequested(): void;
+  /** The loopback listener handed over a browser sign-in's session. */
+  oauthCallback(payload: Record<string, unknown>): void;
   sessionExpired(): void;
   /** Cancels the page's own timers when it stops. */
   stop(): void;
@@ -58,6 +61,7 @@ export function startApp(target: StartupTarget, { registerSessionExpired, clockT
       await keep(onPickerShown(handlers.pickerShown));
       await keep(onCapturePausedChange(handlers.capturePausedChanged));
       await keep(onDashboardRequested(handlers.dashboardRequested));
+      await keep(onOAuthCallback(handlers.oauthCallback));
     },
     () => {},
   );

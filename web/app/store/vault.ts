@@ -1,34 +1,17 @@
-// The Secret Vault's state in the page: the secret held back at capture and
-// what the vault bar, sheets and footer show. The key itself never lives in
-// a cell that a view reads; the vault flows keep it beside these.
+// The Secret Vault in the store: one cell with what the vault bar, sheets and
+// footer show, and the flows that change it. The vault key is not in the
+// cell: the flows keep it, so no view or subscriber can reach it.
 
-import { pendingSecretLifetimeMs } from "../capture";
-import type { PendingSecret } from "../capture";
+import { createVaultFlows } from "../../vault/flows";
+import type { VaultContext } from "../../vault/flows";
+import { initialVaultState } from "../../vault/state";
+import type { VaultState as VaultView } from "../../vault/state";
 import { cell } from "./cell";
-import type { Timers } from "./timers";
 
-export function createVaultState(timers: Timers) {
-  const pendingSecret = cell<PendingSecret | null>(null);
-  const saveSheetOpen = cell(false);
-  const busy = cell(false);
-  const unlocked = cell(false);
-  /** Seconds until the clipboard is cleared after a secret copy, or null. */
-  const countdown = cell<number | null>(null);
-  const pendingTimer = timers.slot();
-
-  /** Makes the secret the pending one (replacing any) and restarts its expiry. */
-  function holdPendingSecret(pending: PendingSecret): void {
-    pendingSecret.set(pending);
-    pendingTimer.start(pendingSecretLifetimeMs, dropPendingSecret);
-  }
-
-  function dropPendingSecret(): void {
-    pendingTimer.clear();
-    pendingSecret.set(null);
-    saveSheetOpen.set(false);
-  }
-
-  return { pendingSecret, saveSheetOpen, busy, unlocked, countdown, holdPendingSecret, dropPendingSecret };
+export function createVaultState(context: Omit<VaultContext, "state">) {
+  const state = cell<VaultView>(initialVaultState);
+  const flows = createVaultFlows({ ...context, state });
+  return { state, ...flows };
 }
 
 export type VaultState = ReturnType<typeof createVaultState>;
