@@ -1,0 +1,98 @@
+// The shell side of the clipboard bridge: watches who owns the clipboard,
+// reads each new text with the window it was copied in, and hands it to the
+// reporter, which posts it to the program on 127.0.0.1.
+//
+// Runs on the shell's main loop; every operation is asynchronous so that a
+// slow clipboard owner or a busy program never holds up the desktop.
+
+const BRIDGE_URL = `http://127.0.0.1:${BRIDGE_PORT}/clip`;
+// How long one report may take before it is given up.
+const BRIDGE_REQUEST_TIMEOUT_SECONDS = 5;
+
+function loadFileText(path, cancellable) {
+    const file = Gio.File.new_for_path(path);
+    return new Promise(resolve => {
+        file.load_contents_async(cancellable, (source, result) => {
+            try {
+                const [, bytes] = source.load_contents_finish(result);
+                resolve(new TextDecoder().decode(bytes));
+            } catch (error) {
+                resolve(null);
+            }
+        });
+    });
+}
+
+// The program keeps its token under the home directory it was started with.
+function bridgeTokenPath() {
+    const home = GLib.getenv('HOME') || GLib.get_home_dir();
+    return GLib.build_filenamev([home, '.config', 'quillane', 'bridge.token']);
+}
+
+class ClipboardBridge {
+    constructor() {
+        this._cancellable = new Gio.Cancellable();
+        this._uid = new Gio.Credentials().get_unix_user();
+        this._session = new Soup.Session({timeout: BRIDGE_REQUEST_TIMEOUT_SECONDS});
+        // Copies go to the program on this machine and never through a proxy.
+        this._session.set_proxy_resolver(null);
+        this._clipboard = St.Clipboard.get_default();
+        this._reporter = new BridgeReporter({
+            readTokenFile: () => loadFileText(bridgeTokenPath(), this._cancellable),
+            listenerIsOurs: () => this._listenerIsOurs(),
+            send: (token, body) => this._send(token, body),
+            digest: text => GLib.compute_checksum_for_string(GLib.ChecksumType.SHA256, text, -1),
+        });
+        this._selection = global.display.get_selection();
+        this._ownerChangedId = this._selection.connect('owner-changed',
+            (_selection, type, source) => this._onOwnerChanged(type, source));
+    }
+
+    destroy() {
+        this._selection.disconnect(this._ownerChangedId);
+        this._reporter.stop();
+        this._cancellable.cancel();
+        this._session.abort();
+        this._selection = null;
+        this._clipboard = null;
+    }
+
+    _onOwnerChanged(type, source) {
+        // The owner clearing (its application exited) is no copy.
+        if (type !== Meta.SelectionType.SELECTION_CLIPBOARD || !source)
+            return;
+        const ignore = (source.get_mimetypes() ?? []).includes(PASSWORD_HINT_TYPE);
+        // The copying window is the focused one now, not once the text is read.
+        const origin = describeWindow(global.display.focus_window);
+        const reporter = this._reporter;
+        this._clipboard.get_text(St.ClipboardType.CLIPBOARD, (_clipboard, text) => {
+            if (typeof text === 'string')
+                reporter.offer({text, ...origin, ignore});
+        });
+    }
+
+    async _listenerIsOurs() {
+        const tables = await Promise.all([
+            loadFileText('/proc/net/tcp', this._cancellable),
+            loadFileText('/proc/net/tcp6', this._cancellable),
+        ]);
+        return portHeldOnlyBy(tables, BRIDGE_PORT, this._uid);
+    }
+
+    _send(token, body) {
+        const message = Soup.Message.new('POST', BRIDGE_URL);
+        message.request_headers.append('x-quillane-token', token);
+        message.set_request_body_from_bytes('application/json', new GLib.Bytes(new TextEncoder().encode(body)));
+        return new Promise((resolve, reject) => {
+            this._session.send_and_read_async(message, GLib.PRIORITY_DEFAULT, this._cancellable,
+                (session, result) => {
+                    try {
+                        session.send_and_read_finish(result);
+                        resolve(message.get_status());
+                    } catch (error) {
+                        reject(error);
+                    }
+                });
+        });
+    }
+}
