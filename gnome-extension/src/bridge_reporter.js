@@ -20,6 +20,11 @@ const BRIDGE_BODY_LIMIT = 65536 - 2048;
 // Reports waiting while one is on its way; older ones give way to newer.
 const BRIDGE_QUEUE_LIMIT = 64;
 
+// A listener that is there but does not answer (busy with another client)
+// gets the same report again, after one second and then two.
+const BRIDGE_SEND_ATTEMPTS = 3;
+const BRIDGE_RETRY_DELAY_MS = 1000;
+
 // The token as the listener compares it: the file's text trimmed, at least
 // 32 characters of printable ASCII (anything else could not travel in a
 // header unchanged). Gives null for a missing, short or unusable token.
@@ -65,13 +70,16 @@ function describeWindow(window) {
 // Dependencies, all asynchronous except `digest`:
 //   readTokenFile() -> text of the token file, or null when it is missing
 //   listenerIsOurs() -> whether the port is held by this user's program
-//   send(token, body) -> the HTTP status of the listener's answer
+//   send(token, body) -> the HTTP status of the listener's answer; throws
+//     when there is no answer
+//   delay(ms) -> resolves after that many milliseconds
 //   digest(text) -> a fixed-length digest of the text
 class BridgeReporter {
-    constructor({readTokenFile, listenerIsOurs, send, digest}) {
+    constructor({readTokenFile, listenerIsOurs, send, delay, digest}) {
         this._readTokenFile = readTokenFile;
         this._listenerIsOurs = listenerIsOurs;
         this._send = send;
+        this._delay = delay;
         this._digest = digest;
         this._last = null;
         this._queue = [];
@@ -151,16 +159,30 @@ class BridgeReporter {
             const token = usableBridgeToken(await this._readTokenFile());
             if (token === null || !(await this._listenerIsOurs()))
                 return false;
-            const status = await this._send(token, body);
+            const status = await this._sendAnswered(token, body);
             if (status !== 401)
                 return status === 200;
             const fresh = usableBridgeToken(await this._readTokenFile());
             if (fresh === null || fresh === token || this._stopped)
                 return false;
-            return await this._send(fresh, body) === 200;
+            return await this._sendAnswered(fresh, body) === 200;
         } catch (error) {
-            // The program is not running, or went away mid-report.
+            // The program went away, or never answered.
             return false;
+        }
+    }
+
+    async _sendAnswered(token, body) {
+        for (let attempt = 1; ; attempt++) {
+            try {
+                // eslint-disable-next-line no-await-in-loop
+                return await this._send(token, body);
+            } catch (error) {
+                if (attempt >= BRIDGE_SEND_ATTEMPTS || this._stopped)
+                    throw error;
+            }
+            // eslint-disable-next-line no-await-in-loop
+            await this._delay(BRIDGE_RETRY_DELAY_MS * attempt);
         }
     }
 }

@@ -37,10 +37,19 @@ class ClipboardBridge {
         // Copies go to the program on this machine and never through a proxy.
         this._session.set_proxy_resolver(null);
         this._clipboard = St.Clipboard.get_default();
+        this._delays = new Set();
         this._reporter = new BridgeReporter({
             readTokenFile: () => loadFileText(bridgeTokenPath(), this._cancellable),
             listenerIsOurs: () => this._listenerIsOurs(),
             send: (token, body) => this._send(token, body),
+            delay: ms => new Promise(resolve => {
+                const id = GLib.timeout_add(GLib.PRIORITY_DEFAULT, ms, () => {
+                    this._delays.delete(id);
+                    resolve();
+                    return GLib.SOURCE_REMOVE;
+                });
+                this._delays.add(id);
+            }),
             digest: text => GLib.compute_checksum_for_string(GLib.ChecksumType.SHA256, text, -1),
         });
         this._selection = global.display.get_selection();
@@ -51,6 +60,10 @@ class ClipboardBridge {
     destroy() {
         this._selection.disconnect(this._ownerChangedId);
         this._reporter.stop();
+        // A report waiting to be sent again is dropped with its timer.
+        for (const id of this._delays)
+            GLib.source_remove(id);
+        this._delays.clear();
         this._cancellable.cancel();
         this._session.abort();
         this._selection = null;

@@ -16,6 +16,7 @@ function fakeBridge({token = TOKEN, ours = true, statuses = [], sendDelay = 0} =
         statuses: [...statuses],
         sent: [],
         reads: 0,
+        delays: [],
         inFlight: 0,
         mostInFlight: 0,
     };
@@ -46,6 +47,9 @@ function fakeBridge({token = TOKEN, ours = true, statuses = [], sendDelay = 0} =
                 else
                     settle();
             });
+        },
+        delay: async ms => {
+            bridge.delays.push(ms);
         },
         digest: text => GLib.compute_checksum_for_string(GLib.ChecksumType.SHA256, text, -1),
     });
@@ -168,12 +172,20 @@ const tests = {
         assertEqual(bridge.sent.length, 3, 'sent again on re-announcement');
     },
 
-    async 'a failed send, a port of another user or an oversized text sends nothing further'() {
-        let bridge = fakeBridge({statuses: [new Error('Connection refused')]});
+    async 'an unanswered report is sent again twice; a port of another user or an oversized text gets nothing'() {
+        const unanswered = () => new Error('Socket I/O timed out');
+        let bridge = fakeBridge({statuses: [unanswered(), unanswered(), 200, unanswered(), unanswered(), unanswered()]});
         bridge.reporter.offer({text: 'a'});
         bridge.reporter.offer({text: 'b'});
         await bridge.reporter.whenIdle();
-        assertEqual(bridge.texts(), ['a', 'b'], 'a failure does not stop the queue');
+        assertEqual(bridge.texts(), ['a', 'a', 'a', 'b', 'b', 'b'], 'attempts');
+        assertEqual(bridge.delays, [1000, 2000, 1000, 2000], 'waits between attempts');
+        // 'b' never got through, so its re-announcement is sent; a failure
+        // does not stop the queue.
+        bridge.reporter.offer({text: 'b'});
+        bridge.reporter.offer({text: 'c'});
+        await bridge.reporter.whenIdle();
+        assertEqual(bridge.texts().slice(6), ['b', 'c'], 'after the failure');
 
         bridge = fakeBridge({ours: false});
         bridge.reporter.offer({text: 'a'});

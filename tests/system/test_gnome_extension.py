@@ -127,6 +127,16 @@ def wait_for_free_port():
                        message="port 47821 free")
 
 
+def start_stand_in(token_path, tokens):
+    for attempt in range(3):
+        wait_for_free_port()
+        try:
+            return StandInListener(token_path, tokens)
+        except OSError:  # taken again in the meantime
+            if attempt == 2:
+                raise
+
+
 class GnomeCompanion(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -174,10 +184,24 @@ class GnomeCompanion(unittest.TestCase):
         """Starts an application with `text`, selects it all and copies it,
         as a user would, with Ctrl+A and Ctrl+C."""
         proc = self.start_app(app_id, text, mode, title)
-        self.gnome.chord("Control_L", "a")
-        self.gnome.chord("Control_L", "c")
-        desktop.wait_until(lambda: self.gnome.clipboard_text() == text, message=f"{text!r} on the clipboard")
+        self.select_all_and_copy(app_id, text)
         return proc
+
+    def select_all_and_copy(self, app_id, text):
+        # On a loaded machine a key can arrive without its modifier, or
+        # after the focus moved: then the clipboard stays as it was, no owner
+        # changes and nothing is reported, so the keys are simply sent again.
+        for attempt in range(3):
+            self.gnome.focus(app_id)
+            self.gnome.chord("Control_L", "a")
+            self.gnome.chord("Control_L", "c")
+            try:
+                desktop.wait_until(lambda: self.gnome.clipboard_text() == text, timeout=5, interval=0.1,
+                                   message=f"{text!r} on the clipboard")
+                return
+            except AssertionError:
+                if attempt == 2:
+                    raise
 
     def start_program(self):
         """The real program on the GNOME session, with its bridge listening
@@ -254,11 +278,10 @@ class GnomeCompanion(unittest.TestCase):
         self.processes.stop(vault)
 
     def test_reports_as_the_listener_receives_them(self):
-        wait_for_free_port()
         path = token_file(self.env)
         token = "t" * 64
         fresh = "f" * 64
-        listener = StandInListener(path, [token, fresh])
+        listener = start_stand_in(path, [token, fresh])
         self.addCleanup(listener.close)
         listener.accepted_token = token
 
