@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "capture/change_detection.h"
+#include "capture/forgotten_content.h"
 #include "capture/password_manager_hint.h"
 #include "capture/png_rendition.h"
 #include "platform/clipboard/gtk_clipboard.h"
@@ -29,9 +30,9 @@ WatcherServices real_watcher_services(const AppHandlePtr& app) {
 }
 
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                             SharedOptionalText last_source) {
+                             SharedOptionalText last_source, SharedForgotten forgotten) {
   WatcherServices services = real_watcher_services(app);
-  WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source)};
+  WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source), std::move(forgotten)};
   spawn_detached([app = std::move(app), cells = std::move(cells), services = std::move(services)]() mutable {
     ClipboardWatcher watcher(std::move(app), std::move(cells), std::move(services));
     watcher.run();
@@ -96,15 +97,19 @@ void ClipboardWatcher::cycle() {
   if (!owner_changes || reads_.owner_changes != owner_changes) {
     reads_ = OwnerReads{};
     reads_.owner_changes = owner_changes;
+    reads_.own = clipboard_->owned_by_this_program().value_or(false);
   }
 
   if (content_marked_secret()) {
     // Recorded (as the reads below would), never announced.
-    if (auto marked_text = text(); marked_text && !marked_text->blank) {
-      cells_.last_hash->store(marked_text->hash);
-    } else if (auto rendition = image_rendition()) {
-      cells_.last_hash->store(rendition->hash);
-    }
+    record_current_content();
+    return;
+  }
+
+  if (reads_.own) {
+    // What this program put there (its own writes, text copied inside its
+    // page) is recorded, never announced.
+    record_current_content();
     return;
   }
 
@@ -115,6 +120,9 @@ void ClipboardWatcher::cycle() {
       return;
     }
     std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
+    // Deleted from the history and now copied again by another program.
+    if (current_text->announceable)
+      reopen_if_copied_again(*cells_.forgotten, *cells_.last_hash, current_text->hash, reads_.owner_changes);
     // A blank or over-long text is never announced and nothing is recorded
     // for it: the image is examined instead.
     if (current_text->announceable &&
@@ -131,9 +139,18 @@ void ClipboardWatcher::cycle() {
     return;
   }
   std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
+  reopen_if_copied_again(*cells_.forgotten, *cells_.last_hash, rendition->hash, reads_.owner_changes);
   // Already recorded: the offer below would find the same hash and give false.
   if (auto recorded = cells_.last_hash->load(); recorded && *recorded == rendition->hash) return;
   emit_png_bytes_if_new(*events_, *cells_.last_hash, rendition->png, tag);
+}
+
+void ClipboardWatcher::record_current_content() {
+  if (auto current_text = text(); current_text && !current_text->blank) {
+    cells_.last_hash->store(current_text->hash);
+  } else if (auto rendition = image_rendition()) {
+    cells_.last_hash->store(rendition->hash);
+  }
 }
 
 bool ClipboardWatcher::content_marked_secret() {

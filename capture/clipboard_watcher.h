@@ -27,6 +27,7 @@
 
 #include "platform/clipboard/clipboard.h"
 #include "platform/core/app_handle.h"
+#include "platform/core/forgotten_content.h"
 #include "platform/core/locked_cell.h"
 #include "platform/x11/active_window.h"
 
@@ -38,13 +39,16 @@ inline constexpr std::chrono::milliseconds kWatcherOpenRetryDelay{2000};
 // Starts the watcher thread and returns at once; the thread is never joined.
 // A thread the system refuses to create stops the start with "failed to spawn
 // thread".
+// `forgotten` is the record of deleted content that a new copy brings back.
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                             SharedOptionalText last_source);
+                             SharedOptionalText last_source,
+                             SharedForgotten forgotten = std::make_shared<ForgottenCell>());
 
 struct WatcherCells {
   SharedFlag capture_paused;
   SharedText last_hash;
   SharedOptionalText last_source;
+  SharedForgotten forgotten = std::make_shared<ForgottenCell>();
 };
 
 // What the watcher needs from the platform; tests pass fakes.
@@ -90,12 +94,16 @@ class ClipboardWatcher {
   // What was read from the clipboard while its owner stayed the same.
   struct OwnerReads {
     std::optional<std::uint64_t> owner_changes;
+    bool own = false;  // the owner is this program
     std::optional<bool> marked_secret;
     std::optional<std::optional<TextRead>> text;
     std::optional<std::optional<Rendition>> image;
   };
 
   void cycle();
+  // Records the hash of the text on the clipboard, else of its image, without
+  // announcing either.
+  void record_current_content();
   bool content_marked_secret();
   std::optional<TextRead> text();
   std::optional<Rendition> image_rendition();

@@ -8,6 +8,7 @@
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/crypto/base64.h"
 #include "platform/image/image_codec.h"
+#include "platform/text/unicode_text.h"
 
 namespace quillane {
 namespace {
@@ -103,6 +104,11 @@ CommandResult write_clipboard_secret(DesktopState& state, const std::string& tex
 
 CommandResult write_clipboard_image(DesktopState& state, const std::string& data_url) {
   return write_clipboard_image(state, data_url, real_writer_services());
+}
+
+CommandResult record_page_copy(DesktopState& state, const std::string& text) {
+  if (!trim_unicode_white_space(text).empty()) state.last_hash->store(normalized_text_hash(text));
+  return CommandResult::success();
 }
 
 }  // namespace quillane

@@ -55,4 +55,10 @@ CommandResult write_clipboard_secret(DesktopState& state, const std::string& tex
 CommandResult write_clipboard_image(DesktopState& state, const std::string& data_url);
 CommandResult write_clipboard_image(DesktopState& state, const std::string& data_url, const WriterServices& services);
 
+// The command "record_page_copy": the page copied `text` to the clipboard
+// itself (a selection copied with Ctrl+C inside it). Its hash is recorded as
+// the writers record theirs, so no capture path takes the program's own copy
+// for a new one; a blank text records nothing. Gives null.
+CommandResult record_page_copy(DesktopState& state, const std::string& text);
+
 }  // namespace quillane

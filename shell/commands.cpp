@@ -2,6 +2,8 @@
 
 #include "capture/clipboard_readers.h"
 #include "capture/clipboard_writers.h"
+#include "capture/forgotten_content.h"
+#include "platform/clipboard/gtk_clipboard.h"
 #include "shell/capture_pause.h"
 #include "shell/platform_info.h"
 #include "shell/window_toggle.h"
@@ -37,6 +39,15 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                   }});
   dispatcher.add({"write_clipboard_image", {{"dataUrl", ArgType::String}}, [state](const Json& args) {
                     return write_clipboard_image(*state, args.at("dataUrl").get<std::string>());
+                  }});
+  dispatcher.add({"record_page_copy", {{"text", ArgType::String}}, [state](const Json& args) {
+                    return record_page_copy(*state, args.at("text").get<std::string>());
+                  }});
+  // A clip deleted from the history: a new copy of its content is captured again.
+  dispatcher.add({"forget_clip_content", {{"contentHash", ArgType::String}}, [state](const Json& args) {
+                    forget_content(*state->forgotten, *state->last_hash, args.at("contentHash").get<std::string>(),
+                                   gtk_clipboard_owner_changes());
+                    return CommandResult::success();
                   }});
   // Browser sign-in: "start_desktop_oauth_listener".
   dispatcher.add({"start_desktop_oauth_listener",

@@ -13,7 +13,7 @@ std::optional<std::string> run_setup_hook(const SetupContext& context) {
   if (auto error = install_tray_and_shortcut(context)) return error;
   // 5. The clipboard watcher.
   spawn_clipboard_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,
-                          context.cells.last_source);
+                          context.cells.last_source, context.cells.forgotten);
   // 6. The GNOME bridge listener.
   spawn_gnome_bridge_listener(context.app, context.cells.capture_paused, context.cells.last_hash,
                               context.cells.last_source);

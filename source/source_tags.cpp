@@ -1,5 +1,7 @@
 #include "source/source_tags.h"
 
+#include <unistd.h>
+
 #include <array>
 
 #include "config/build_settings.h"
@@ -141,12 +143,18 @@ bool is_quillane_dashboard_window(std::string_view window_class, std::string_vie
          (!host.empty() && contains(lower_title, host + "/dashboard"));
 }
 
+bool is_active_window_own(ActiveWindowProbe& probe) {
+  const auto pid = probe.active_window_pid();
+  return pid && *pid == static_cast<std::uint64_t>(getpid());
+}
+
 bool is_active_window_quillane_dashboard(ActiveWindowProbe& probe) {
   // Both questions are always asked, class first.
   const auto window_class = probe.active_window_class();
   const auto title = probe.active_window_title();
   if (!window_class || !title) return false;
-  return is_quillane_dashboard_window(*window_class, *title);
+  if (!is_quillane_dashboard_window(*window_class, *title)) return false;
+  return !is_active_window_own(probe);
 }
 
 }  // namespace quillane

@@ -37,8 +37,15 @@ std::string resolve_source_tag(ActiveWindowProbe& probe, LockedCell<std::optiona
 // product's own window, or a browser showing the dashboard.
 bool is_quillane_dashboard_window(std::string_view window_class, std::string_view title);
 
+// True when the active window belongs to this process (its _NET_WM_PID is
+// ours): the picker and the program's other windows.
+bool is_active_window_own(ActiveWindowProbe& probe);
+
 // The dashboard test on the active window; false when either its class or its
-// title cannot be read.
+// title cannot be read, and false for this program's own windows: a copy
+// found while the picker is active was made elsewhere just before (copy, then
+// Ctrl+Shift+V), and what the program itself puts on the clipboard is told
+// apart by its owner and its recorded hash.
 bool is_active_window_quillane_dashboard(ActiveWindowProbe& probe);
 
 }  // namespace quillane

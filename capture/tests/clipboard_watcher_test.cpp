@@ -1,8 +1,10 @@
 #include "capture/clipboard_watcher.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "capture/change_detection.h"
+#include "capture/forgotten_content.h"
 #include "capture/png_rendition.h"
 #include "platform/clipboard/testing/fake_clipboard.h"
 #include "platform/core/testing/fake_app_handle.h"
@@ -64,6 +66,18 @@ struct WatcherFixture {
   void show_browser() {
     probe->window_class = "firefox";
     probe->window_title = "Some page - Mozilla Firefox";
+    probe->window_pid.reset();
+  }
+  // The program's own picker window.
+  void show_own_window() {
+    probe->window_class = "quillane-desktop";
+    probe->window_title = "Quillane";
+    probe->window_pid = static_cast<std::uint64_t>(getpid());
+  }
+  // The user deletes the clip of `hash` from the history.
+  void delete_clip(const std::string& hash) {
+    testing::FakeClipboard handle(clipboard);
+    forget_content(*cells.forgotten, *cells.last_hash, hash, handle.owner_changes());
   }
 };
 
@@ -171,6 +185,92 @@ TEST(ClipboardWatcher, CopiesInTheDashboardAreRecordedAndNeverAnnouncedLater) {
   f.cycles(2);
   EXPECT_TRUE(f.payloads().empty());
   EXPECT_EQ(f.cells.last_hash->load().value(), sha256_hex(*png_rendition(20, 10, solid_image(20, 10, 9).rgba)));
+}
+
+TEST(ClipboardWatcher, ACopyFoundWhileTheProgramsOwnWindowIsActiveIsCapturedWithTheFallbackTag) {
+  // Copy in a browser, then Ctrl+Shift+V before the next cycle: the picker is
+  // active when the watcher first sees the copy.
+  WatcherFixture f;
+  f.start();
+  f.cycles();  // the browser was seen active
+  f.clipboard->copy_text("copied just before the shortcut");
+  f.show_own_window();
+  f.cycles();
+  f.clipboard->copy_image(solid_image(12, 8, 3));
+  f.cycles();
+  auto events = f.payloads();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0]["content"], "copied just before the shortcut");
+  EXPECT_EQ(events[0]["sourceDomain"], *normalize_app_source("firefox"));
+  EXPECT_EQ(events[1]["kind"], "image");
+  EXPECT_EQ(events[1]["sourceDomain"], *normalize_app_source("firefox"));
+}
+
+TEST(ClipboardWatcher, WhatTheProgramItselfPutsOnTheClipboardIsRecordedAndNeverAnnounced) {
+  WatcherFixture f;
+  f.start();
+  f.show_own_window();
+  f.clipboard->copy_text_as_own("a revealed secret copied inside the page");
+  f.cycles(2);
+  f.show_browser();
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+  EXPECT_EQ(f.cells.last_hash->load().value(), normalized_text_hash("a revealed secret copied inside the page"));
+  // Whatever window is active.
+  f.clipboard->copy_text_as_own("copied in the page while another window is active");
+  f.cycles(2);
+  EXPECT_TRUE(f.payloads().empty());
+  f.clipboard->copy_text("then a copy elsewhere");
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+  EXPECT_EQ(f.payloads()[0]["content"], "then a copy elsewhere");
+}
+
+TEST(ClipboardWatcher, DeletedContentComesBackOnlyWithANewCopy) {
+  WatcherFixture f;
+  f.start();
+  f.clipboard->copy_text("deleted later");
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+  const std::string hash = f.payloads()[0]["contentHash"];
+
+  // Still on the clipboard after the deletion: it does not come back.
+  f.delete_clip(hash);
+  f.cycles(3);
+  EXPECT_EQ(f.payloads().size(), 1u);
+  // Copied again by another program: a new copy, captured once.
+  f.clipboard->copy_text("deleted later\n");
+  f.cycles(3);
+  ASSERT_EQ(f.payloads().size(), 2u);
+  EXPECT_EQ(f.payloads()[1]["contentHash"], hash);
+  // A plain repeat after that is a repeat again.
+  f.clipboard->copy_text("deleted later");
+  f.cycles(2);
+  EXPECT_EQ(f.payloads().size(), 2u);
+
+  // The same for an image.
+  f.clipboard->copy_image(solid_image(10, 10, 5));
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 3u);
+  f.delete_clip(f.payloads()[2]["contentHash"]);
+  f.cycles(2);
+  EXPECT_EQ(f.payloads().size(), 3u);
+  f.clipboard->copy_image(solid_image(10, 10, 5));
+  f.cycles(2);
+  EXPECT_EQ(f.payloads().size(), 4u);
+}
+
+TEST(ClipboardWatcher, DeletedContentStaysQuietWhereOwnerChangesAreNotReported) {
+  WatcherFixture f;
+  f.clipboard->report_owner_changes = false;
+  f.start();
+  f.clipboard->copy_text("no owner reports");
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+  f.delete_clip(f.payloads()[0]["contentHash"]);
+  f.clipboard->copy_text("no owner reports");
+  f.cycles(3);
+  EXPECT_EQ(f.payloads().size(), 1u);
 }
 
 TEST(ClipboardWatcher, AnOverLongTextIsNeverAnnouncedButItsHashIsRecordedInTheDashboard) {

@@ -79,6 +79,11 @@ class Clipboard {
   // stays the same, the clipboard's owner and so its content are unchanged,
   // for every owner that takes the clipboard afresh when it has new content.
   virtual std::optional<std::uint64_t> owner_changes() = 0;
+
+  // Whether the program that took the clipboard last is this one (its own
+  // writes, and text copied inside its own page). Nothing when the platform
+  // cannot tell.
+  virtual std::optional<bool> owned_by_this_program() { return std::nullopt; }
 };
 
 using ClipboardPtr = std::unique_ptr<Clipboard>;

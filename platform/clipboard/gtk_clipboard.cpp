@@ -28,11 +28,28 @@ constexpr const char* kTargetsType = "TARGETS";
 
 // Owner changes are counted process-wide, on the main loop, from the first
 // handle opened on.
-std::atomic<std::uint64_t> g_owner_changes{0};
+// One value holds both the count (the upper bits) and whether the owner that
+// took the clipboard last is this process (the lowest bit), so a reader gets
+// the two from the same moment.
+std::atomic<std::uint64_t> g_owner_state{0};
 std::atomic<bool> g_owner_changes_reported{false};
 bool g_owner_change_connected = false;  // main loop only
 
-void on_owner_change_cb(GtkClipboard*, GdkEvent*, gpointer) { g_owner_changes.fetch_add(1); }
+// Main loop only: whether the clipboard's owner is a window of this process
+// (our own writes, and what the webview copies).
+bool owned_by_this_process() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return false;
+  GdkWindow* owner = gdk_selection_owner_get_for_display(display, GDK_SELECTION_CLIPBOARD);
+  return owner && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN;
+}
+
+void on_owner_change_cb(GtkClipboard*, GdkEvent*, gpointer) {
+  const std::uint64_t own = owned_by_this_process() ? 1 : 0;
+  std::uint64_t current = g_owner_state.load();
+  while (!g_owner_state.compare_exchange_weak(current, ((current >> 1) + 1) << 1 | own)) {
+  }
+}
 
 bool on_ui_thread() { return g_main_context_is_owner(g_main_context_default()); }
 
@@ -396,9 +413,11 @@ class GtkClipboardHandle : public Clipboard {
     }, error);
   }
 
-  std::optional<std::uint64_t> owner_changes() override {
+  std::optional<std::uint64_t> owner_changes() override { return gtk_clipboard_owner_changes(); }
+
+  std::optional<bool> owned_by_this_program() override {
     if (!g_owner_changes_reported.load()) return std::nullopt;
-    return g_owner_changes.load();
+    return (g_owner_state.load() & 1) != 0;
   }
 
   // Connects the owner-change count; run once on the main loop when opening.
@@ -482,6 +501,11 @@ class GtkClipboardHandle : public Clipboard {
 };
 
 }  // namespace
+
+std::optional<std::uint64_t> gtk_clipboard_owner_changes() {
+  if (!g_owner_changes_reported.load()) return std::nullopt;
+  return g_owner_state.load() >> 1;
+}
 
 ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options) {
   auto handle = std::make_unique<GtkClipboardHandle>(std::move(dispatch), options);

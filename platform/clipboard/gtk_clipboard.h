@@ -36,6 +36,11 @@ struct GtkClipboardOptions {
   std::size_t max_read_bytes = 64u * 1024u * 1024u;
 };
 
+// The process-wide owner-change count every handle reports (nothing where the
+// platform does not report owner changes, or before the first handle was
+// opened). Any thread.
+std::optional<std::uint64_t> gtk_clipboard_owner_changes();
+
 ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options = {});
 
 // Opens handles for a worker thread that post their GTK calls to the

@@ -5,19 +5,23 @@
 #include <optional>
 #include <string>
 
+#include "platform/core/forgotten_content.h"
 #include "platform/core/locked_cell.h"
 #include "platform/core/menu_item.h"
 
 namespace quillane {
 
-// The shell's shared state, one per process. The first three fields are
-// shared with the worker threads; `pause_menu_item` lets "set_capture_paused"
-// relabel the tray entry once the setup hook has stored it.
+// The shell's shared state, one per process. The cells are shared with the
+// worker threads; `pause_menu_item` lets "set_capture_paused" relabel the tray
+// entry once the setup hook has stored it. `forgotten` remembers content the
+// user deleted while it was the last recorded, so that a new copy of it is
+// captured again.
 struct DesktopState {
   SharedFlag capture_paused;
   SharedText last_hash;
   SharedOptionalText last_source;
   LockedCell<MenuItemPtr> pause_menu_item;
+  SharedForgotten forgotten = std::make_shared<ForgottenCell>();
 };
 
 using DesktopStatePtr = std::shared_ptr<DesktopState>;
@@ -28,6 +32,7 @@ struct SharedCells {
   SharedText last_hash = std::make_shared<LockedCell<std::string>>();
   SharedOptionalText last_source = std::make_shared<LockedCell<std::optional<std::string>>>();
   SharedMillis last_focus_capture_ms = std::make_shared<std::atomic<std::uint64_t>>(0);
+  SharedForgotten forgotten = std::make_shared<ForgottenCell>();
 };
 
 inline DesktopStatePtr make_desktop_state(const SharedCells& cells) {
@@ -35,6 +40,7 @@ inline DesktopStatePtr make_desktop_state(const SharedCells& cells) {
   state->capture_paused = cells.capture_paused;
   state->last_hash = cells.last_hash;
   state->last_source = cells.last_source;
+  state->forgotten = cells.forgotten;
   return state;
 }
 

@@ -6,6 +6,7 @@
 // Thread safety: a probe belongs to the thread that opened it. Its X
 // connection is opened once and kept; only that thread may call it.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,6 +24,9 @@ class ActiveWindowProbe {
   // text when it has neither). Nothing when there is no display or no active
   // window.
   virtual std::optional<std::string> active_window_title() = 0;
+  // The process id the active window's _NET_WM_PID names. Nothing when there
+  // is no display, no active window or no such property.
+  virtual std::optional<std::uint64_t> active_window_pid() { return std::nullopt; }
 };
 
 // A probe over a new connection to the display named by DISPLAY. When no

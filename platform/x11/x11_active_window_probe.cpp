@@ -70,6 +70,7 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
     register_probe_display(display_);
     net_active_window_ = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
     net_wm_name_ = XInternAtom(display_, "_NET_WM_NAME", False);
+    net_wm_pid_ = XInternAtom(display_, "_NET_WM_PID", False);
     utf8_string_ = XInternAtom(display_, "UTF8_STRING", False);
   }
   ~X11ActiveWindowProbe() override {
@@ -106,6 +107,17 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
     // STRING is Latin-1 by definition; other encodings are taken as UTF-8.
     if (name->type == XA_STRING) return latin1_to_utf8(name->bytes);
     return utf8_lossy(name->bytes);
+  }
+
+  std::optional<std::uint64_t> active_window_pid() override {
+    const auto window = active_window();
+    if (!window) return std::nullopt;
+    const auto property = read_property(*window, net_wm_pid_, XA_CARDINAL);
+    if (!property || property->type != XA_CARDINAL || property->format != 32 || property->items < 1)
+      return std::nullopt;
+    unsigned long pid = 0;
+    std::copy_n(property->bytes.data(), sizeof pid, reinterpret_cast<char*>(&pid));
+    return static_cast<std::uint64_t>(pid);
   }
 
  private:
@@ -149,6 +161,7 @@ class X11ActiveWindowProbe final : public ActiveWindowProbe {
   Display* display_;
   Atom net_active_window_ = None;
   Atom net_wm_name_ = None;
+  Atom net_wm_pid_ = None;
   Atom utf8_string_ = None;
 };
 

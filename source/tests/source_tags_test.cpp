@@ -1,6 +1,7 @@
 #include "source/source_tags.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "platform/x11/testing/fake_active_window_probe.h"
 
@@ -141,6 +142,24 @@ TEST(DashboardWindow, ActiveWindowTestAsksForClassAndTitleAndNeedsBoth) {
   // Invalid UTF-8 is replaced, not refused.
   FakeActiveWindowProbe odd("firefox\xFF", "Quillane \xE2\x80\x94 \xFF");
   EXPECT_TRUE(is_active_window_quillane_dashboard(odd));
+}
+
+TEST(DashboardWindow, TheProgramsOwnWindowsAreNotTheDashboardButOtherQuillaneWindowsAre) {
+  const auto own_pid = static_cast<std::uint64_t>(getpid());
+  FakeActiveWindowProbe picker("quillane-desktop", "Quillane");
+  picker.window_pid = own_pid;
+  EXPECT_TRUE(is_active_window_own(picker));
+  EXPECT_FALSE(is_active_window_quillane_dashboard(picker));
+  // Another process's window of that class, or one that names no process.
+  picker.window_pid = own_pid + 1;
+  EXPECT_FALSE(is_active_window_own(picker));
+  EXPECT_TRUE(is_active_window_quillane_dashboard(picker));
+  picker.window_pid.reset();
+  EXPECT_TRUE(is_active_window_quillane_dashboard(picker));
+  // The dashboard in a browser stays the dashboard.
+  FakeActiveWindowProbe browser("firefox", "Quillane \xE2\x80\x94 Clips");
+  browser.window_pid = own_pid + 1;
+  EXPECT_TRUE(is_active_window_quillane_dashboard(browser));
 }
 
 TEST(SourceTag, DetectionNormalisesTheActiveClass) {

@@ -24,6 +24,7 @@ class FakeClipboardContent {
     image_.reset();
     extra_ = std::move(extra_types);
     ++owner_changes_;
+    own_ = false;
   }
   void copy_image(ClipboardImage image, std::map<std::string, std::string> extra_types = {}) {
     std::lock_guard<std::mutex> g(mutex);
@@ -31,6 +32,7 @@ class FakeClipboardContent {
     image_ = std::move(image);
     extra_ = std::move(extra_types);
     ++owner_changes_;
+    own_ = false;
   }
   void copy_text_and_image(std::string text, ClipboardImage image) {
     std::lock_guard<std::mutex> g(mutex);
@@ -38,6 +40,13 @@ class FakeClipboardContent {
     image_ = std::move(image);
     extra_.clear();
     ++owner_changes_;
+    own_ = false;
+  }
+  // The program itself (its page) takes the clipboard with this text.
+  void copy_text_as_own(std::string text) {
+    copy_text(std::move(text));
+    std::lock_guard<std::mutex> g(mutex);
+    own_ = true;
   }
   // The owner changes what it serves without taking the clipboard again.
   void change_image_in_place(ClipboardImage image) {
@@ -72,6 +81,7 @@ class FakeClipboardContent {
   std::optional<ClipboardImage> image_;
   std::map<std::string, std::string> extra_;
   std::uint64_t owner_changes_ = 0;
+  bool own_ = false;
 };
 
 class FakeClipboard : public Clipboard {
@@ -119,6 +129,7 @@ class FakeClipboard : public Clipboard {
     content_->image_.reset();
     content_->extra_.clear();
     ++content_->owner_changes_;
+    content_->own_ = true;
     return true;
   }
   bool set_text_with_types(std::string_view text, const std::vector<ExtraClipboardType>& extra_types,
@@ -138,12 +149,18 @@ class FakeClipboard : public Clipboard {
     content_->image_ = image;
     content_->extra_.clear();
     ++content_->owner_changes_;
+    content_->own_ = true;
     return true;
   }
   std::optional<std::uint64_t> owner_changes() override {
     std::lock_guard<std::mutex> g(content_->mutex);
     if (!content_->report_owner_changes) return std::nullopt;
     return content_->owner_changes_;
+  }
+  std::optional<bool> owned_by_this_program() override {
+    std::lock_guard<std::mutex> g(content_->mutex);
+    if (!content_->report_owner_changes) return std::nullopt;
+    return content_->own_;
   }
 
  private:

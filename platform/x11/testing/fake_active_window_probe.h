@@ -25,8 +25,11 @@ class FakeActiveWindowProbe : public ActiveWindowProbe {
     return window_title;
   }
 
+  std::optional<std::uint64_t> active_window_pid() override { return window_pid; }
+
   std::optional<std::string> window_class;
   std::optional<std::string> window_title;
+  std::optional<std::uint64_t> window_pid;
   int class_queries = 0;
   int title_queries = 0;
 };

@@ -162,6 +162,12 @@ class VirtualDisplay {
     return w;
   }
 
+  void set_pid(Window w, unsigned long pid) {
+    XChangeProperty(display_, w, XInternAtom(display_, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+    XFlush(display_);
+  }
+
   // Waits until the window manager names `w` as the active window, asking it
   // to activate the window (as a pager would) in case it did not focus the
   // new window by itself, for instance while it was still starting.
@@ -220,6 +226,12 @@ TEST(X11ActiveWindowProbe, ReadsClassAndTitleOfTheFocusedWindow) {
   const Window fourth = x.open_window(std::pair<std::string, std::string>{"a", "Nameless"}, std::nullopt, std::nullopt);
   ASSERT_TRUE(x.wait_active(fourth));
   EXPECT_EQ(probe->active_window_title(), "");
+
+  // The process id the window names, when it names one.
+  EXPECT_EQ(probe->active_window_pid(), std::nullopt);
+  x.set_pid(fourth, 4242);
+  EXPECT_TRUE(wait_until([&] { return probe->active_window_pid() == std::optional<std::uint64_t>(4242); },
+                         std::chrono::milliseconds(2000)));
 
   // The probe keeps its one connection across many questions.
   for (int i = 0; i < 200; ++i) ASSERT_EQ(probe->active_window_class(), "Nameless");
