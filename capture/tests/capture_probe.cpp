@@ -13,6 +13,9 @@
 //   write_image "<url>"   the "write_clipboard_image" command (UI thread)
 //   last_hash null        the recorded hash
 //   store_hash "<hash>"   replaces the recorded hash
+//   own_text "<text>"     puts text on the clipboard as this process without
+//                         recording its hash (as the webview's own copies do)
+//   forget "<hash>"       the "forget_clip_content" command (UI thread)
 //   quit null
 
 #include <atomic>
@@ -25,6 +28,8 @@
 #include "capture/clipboard_readers.h"
 #include "capture/clipboard_watcher.h"
 #include "capture/clipboard_writers.h"
+#include "capture/forgotten_content.h"
+#include "platform/clipboard/gtk_clipboard.h"
 #include "platform/clipboard/testing/gtk_test_loop.h"
 #include "platform/core/json.h"
 #include "platform/core/desktop_state.h"
@@ -62,7 +67,7 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
             const std::string& name, const Json& arg) {
   auto on_ui = [](std::function<void()> task) { testing::gtk_test_loop_dispatch()(std::move(task)); };
   if (name == "watch") {
-    spawn_clipboard_watcher(app, state->capture_paused, state->last_hash, state->last_source);
+    spawn_clipboard_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten);
     answer(id, CommandResult::success());
   } else if (name == "pause") {
     state->capture_paused->store(arg.get<bool>());
@@ -87,6 +92,20 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
   } else if (name == "store_hash") {
     state->last_hash->store(arg.get<std::string>());
     answer(id, CommandResult::success());
+  } else if (name == "own_text") {
+    std::string text = arg.get<std::string>();
+    on_ui([=] {
+      std::string error;
+      auto clipboard = open_gtk_clipboard(nullptr, &error);
+      bool ok = clipboard && clipboard->set_text(text, &error);
+      answer(id, ok ? CommandResult::success() : CommandResult::failure(error));
+    });
+  } else if (name == "forget") {
+    std::string hash = arg.get<std::string>();
+    on_ui([=] {
+      forget_content(*state->forgotten, *state->last_hash, hash, gtk_clipboard_owner_changes());
+      answer(id, CommandResult::success());
+    });
   } else if (name == "quit") {
     answer(id, CommandResult::success());
     g_quitting = true;

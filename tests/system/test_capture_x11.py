@@ -112,6 +112,33 @@ class CaptureOnX11(DesktopTestCase):
         self.copy("after the secret")
         changes = self.probe.wait_for_changes(1)
         self.assertEqual([c["content"] for c in changes], ["after the secret"])
+    def test_what_this_process_owns_is_never_captured(self):
+        # As the webview's own copies: the clipboard taken by this process with
+        # no hash recorded. The owner tells.
+        result = self.probe.call("own_text", "selected and copied inside the page")
+        self.assertTrue(result["ok"], result)
+        wait_until(lambda: self.x.clipboard_text() == "selected and copied inside the page", message="served to xclip")
+        time.sleep(1.2)  # a few watcher cycles over our own content
+        self.copy("then copied in the terminal")
+        changes = self.probe.wait_for_changes(1)
+        time.sleep(0.5)
+        self.assertEqual([c["content"] for c in self.probe.changes()], ["then copied in the terminal"])
+
+    def test_deleted_content_comes_back_with_a_new_copy_only(self):
+        self.copy("deleted, then copied again")
+        first = self.probe.wait_for_changes(1)[0]
+        self.assertTrue(self.probe.call("forget", first["contentHash"])["ok"])
+        time.sleep(1.5)  # it stays on the clipboard: nothing comes back
+        self.assertEqual(len(self.probe.changes()), 1)
+        self.copy("deleted, then copied again")
+        second = self.probe.wait_for_changes(2)[1]
+        self.assertEqual(second["contentHash"], first["contentHash"])
+        self.assertEqual(second["sourceDomain"], "app:Terminal")
+        # A repeat of the same copy is a repeat again.
+        self.copy("deleted, then copied again")
+        time.sleep(1.0)
+        self.copy("next")
+        self.assertEqual([c["content"] for c in self.probe.wait_for_changes(3)][2:], ["next"])
 
     def test_writers_fail_with_their_messages(self):
         bad = self.probe.call("write_image", "data:image/png;base64,iVBORw0KGgo")

@@ -129,6 +129,16 @@ export async function writeClipboardImage(dataUrl: string): Promise<void> {
   await navigator.clipboard.write([new Item({ [type]: blob })]);
 }
 
+/** Tells the shell the page itself copied `text`, so no capture path takes it for a new copy. */
+export async function recordPageCopy(text: string): Promise<void> {
+  if (isNativeShell()) await invoke("record_page_copy", { text });
+}
+
+/** Tells the shell a clip was deleted, so a new copy of its content is captured again. */
+export async function forgetClipContent(contentHash: string): Promise<void> {
+  if (isNativeShell()) await invoke("forget_clip_content", { contentHash });
+}
+
 export async function setCapturePaused(paused: boolean): Promise<void> {
   if (isNativeShell()) await invoke("set_capture_paused", { paused });
 }

@@ -6,7 +6,7 @@ import { messageOf } from "../logic/errorMessage";
 import { snipToHtml, snipToJsx, snipToTailwind } from "../logic/snips";
 import { applyTransform } from "../logic/transforms";
 import type { ClipRecord, DesktopSession } from "../sync/types";
-import { setCapturePaused, writeClipboardImage, writeClipboardText } from "./bridge";
+import { forgetClipContent, setCapturePaused, writeClipboardImage, writeClipboardText } from "./bridge";
 import { isLocalId } from "./capture";
 import type { CloudActions } from "./cloud";
 import type { DesktopConfig } from "./storage";
@@ -138,6 +138,8 @@ export function createClipActions(ctx: ActionContext) {
   async function moveToTrash(clip: ClipRecord): Promise<void> {
     ctx.suppression.add(clip.id, clip.content_hash);
     ctx.updateClips((clips) => clips.filter((entry) => entry.id !== clip.id));
+    // Content still on the clipboard stays out; a new copy of it comes back.
+    if (clip.content_hash) void forgetClipContent(clip.content_hash).catch(() => {});
     const session = ctx.session();
     if (session && !isLocalId(clip.id)) {
       try {

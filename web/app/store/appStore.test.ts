@@ -64,6 +64,14 @@ describe("the application store", () => {
     expect(shell.isListening("clipboard-changed")).toBe(false);
   });
 
+  it("tells the shell of a deleted clip's content so that a new copy of it is captured again", async () => {
+    localStorage.setItem(localClipsKey, JSON.stringify([clip({ content: "gone", content_hash: "h-gone" })]));
+    const store = createAppStore();
+    await store.actions.moveToTrash(store.clips.list.get()[0]);
+    expect(store.clips.list.get()).toEqual([]);
+    expect(shell.commands("forget_clip_content").map((c) => c.args)).toEqual([{ contentHash: "h-gone" }]);
+  });
+
   it("refreshes the clock once a minute while visible and when shown, and stops every timer with the page", async () => {
     vi.useFakeTimers({ now: 1_000_000 });
     const store = createAppStore();

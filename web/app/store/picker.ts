@@ -1,6 +1,8 @@
 // The picker's own state: which view, filter and search are on, which card is
 // selected, and the minute that relative times are shown against. The list
 // of visible clips is derived from the history and worked out once per change.
+// A change of the history (a capture, a sync) keeps the selection on the clip
+// it was on; a new search, filter or collection starts again at the first card.
 
 import { visibleClips } from "../clipView";
 import type { FilterId } from "../clipView";
@@ -36,6 +38,24 @@ export function createPickerState(sources: PickerSources) {
       visibleClips(clips, { filter: filterId, search: text, activeCollectionId, collections }),
   );
   const selectedClip = (): ClipRecord | undefined => visible()[selectedIndex.get()];
+
+  // The list the selected index was last chosen on.
+  let shownList = visible();
+  const followSelection = () => {
+    const was = shownList[selectedIndex.get()];
+    const list = visible();
+    shownList = list;
+    if (!was || list[selectedIndex.get()] === was) return;
+    // By id, else by content (a server answer replaces a local entry).
+    let index = list.findIndex((clip) => clip.id === was.id);
+    if (index < 0 && was.content_hash) index = list.findIndex((clip) => clip.content_hash === was.content_hash);
+    if (index >= 0) selectedIndex.set(index);
+  };
+  sources.clips.subscribe(followSelection);
+  const forgetShownList = () => {
+    shownList = visible();
+  };
+  for (const source of [filter, search, sources.config, sources.collections] as const) source.subscribe(forgetShownList);
 
   const changeSearch = (text: string) => {
     search.set(text);

@@ -14,6 +14,7 @@ import {
   onPickerShown,
 } from "../bridge";
 import type { CloudActions } from "../cloud";
+import { watchPageCopies } from "../pageCopies";
 
 export interface StartupHandlers {
   platformKnown(info: PlatformInfo, capturePaused: boolean): void;
@@ -79,12 +80,15 @@ export function startApp(target: StartupTarget, { registerSessionExpired, clockT
     if (visible()) target.actions.refreshClock();
   };
   if (typeof document !== "undefined") document.addEventListener("visibilitychange", onVisibility);
+  // What the user copies inside the page is the program's own copy.
+  const stopPageCopies = typeof document !== "undefined" ? watchPageCopies(document) : () => {};
 
   return () => {
     running = false;
     for (const off of unsubscribers.splice(0)) off();
     stopBackgroundSync();
     stopClock();
+    stopPageCopies();
     if (typeof document !== "undefined") document.removeEventListener("visibilitychange", onVisibility);
     registerSessionExpired?.(null);
     handlers.stop();
