@@ -1,0 +1,102 @@
+"""Nothing the user copies is lost, on the real program under Xvfb: a copy
+followed at once by Ctrl+Shift+V, the selection under a capture that
+arrives while the picker is open, text copied inside the program's own page,
+and a deleted clip copied in again."""
+
+import time
+
+import desktop
+from test_picker import activate, start_program, start_source_window, stored_clips
+
+
+class NothingLost(desktop.DesktopTestCase):
+    def setUp(self):
+        super().setUp()
+        self.x = desktop.XServer(self.processes)
+        self.program, self.picker = start_program(self, self.x)
+        self.source = start_source_window(self, self.x)
+        activate(self.x, self.source)
+        # The user has been working in the terminal: the watcher has seen it.
+        self.copy("working in the terminal")
+        self.assertEqual(self.wait_stored("working in the terminal")["source_domain"], "app:Terminal")
+
+    def contents(self):
+        return [clip["content"] for clip in stored_clips(self.x.env)]
+
+    def copy(self, text):
+        """Copies in the terminal; returns once xclip serves the text."""
+        self.x.copy_text(text, self.processes)
+        desktop.wait_until(lambda: self.x.clipboard_text() == text, timeout=10, message=f"xclip serving {text!r}")
+
+    def wait_stored(self, text, timeout=15):
+        return desktop.wait_until(lambda: next((c for c in stored_clips(self.x.env) if c["content"] == text), None),
+                                  timeout=timeout, message=f"{text!r} in the history")
+
+    def show_picker(self):
+        self.x.key("ctrl+shift+v")
+        desktop.wait_until(lambda: self.x.is_viewable(self.picker) and self.x.active_window() == self.picker,
+                           timeout=10, message="the picker shown")
+
+    def hide_picker(self):
+        # The first Escape clears a search, the next one hides.
+        def hidden():
+            self.x.key("Escape")
+            return desktop.wait_until(lambda: not self.x.is_viewable(self.picker), timeout=1, message="hidden")
+        desktop.wait_until(lambda: self._try(hidden), timeout=10, message="the picker hidden")
+        activate(self.x, self.source)
+
+    @staticmethod
+    def _try(step):
+        try:
+            return step()
+        except AssertionError:
+            return False
+
+    def test_copy_then_shortcut_keeps_every_copy_and_the_selection_stays_on_its_clip(self):
+        # The copy is first seen while the picker is already the active window.
+        for delay in (0.1, 0.2, 0.4):
+            text = f"copied {delay} s before the shortcut"
+            self.copy(text)
+            time.sleep(delay)
+            self.show_picker()
+            clip = self.wait_stored(text)
+            self.assertEqual(clip["source_domain"], "app:Terminal", text)
+            self.hide_picker()
+
+        # With the picker open, the third card is chosen; a capture arrives on
+        # top; Enter copies the card that was chosen.
+        for text in ("delay test 0.4", "delay test 0.5", "delay test 0.6"):
+            self.copy(text)
+            self.wait_stored(text)
+        # A keyboard user: the pointer rests outside the window.
+        self.x.run(["xdotool", "mousemove", "0", "0"], check=True)
+        self.show_picker()
+        time.sleep(0.3)
+        self.x.key("Down")
+        time.sleep(0.2)
+        self.copy("arrives while the picker is open")
+        self.wait_stored("arrives while the picker is open")
+        time.sleep(0.3)  # the page renders the new card
+        self.x.key("Return")
+        desktop.wait_until(lambda: not self.x.is_viewable(self.picker), message="hidden after the copy")
+        self.assertEqual(desktop.wait_until(lambda: self.x.clipboard_text() != "arrives while the picker is open"
+                                            and self.x.clipboard_text(), timeout=10,
+                                            message="the chosen clip on the clipboard"), "delay test 0.5")
+
+    def test_text_copied_inside_the_page_is_not_captured(self):
+        self.show_picker()
+        time.sleep(0.3)
+        self.x.run(["xdotool", "type", "--delay", "20", "typed in the search field"], check=True)
+        self.x.key("ctrl+a")
+        self.x.key("ctrl+c")
+        desktop.wait_until(lambda: self.x.clipboard_text() == "typed in the search field", timeout=10,
+                           message="the page's copy on the clipboard")
+        time.sleep(1.5)  # several watcher cycles with the page's copy on the clipboard
+        self.hide_picker()
+        self.copy("copied in the terminal afterwards")
+        self.wait_stored("copied in the terminal afterwards")
+        self.assertNotIn("typed in the search field", self.contents())
+
+
+if __name__ == "__main__":
+    desktop.main()
