@@ -29,6 +29,19 @@ export const htmlSanitizing: ReadonlyArray<readonly [string, string]> = [
   ['<a href="\u0001 jav\na\rscript\t:x">x</a>', '<a href="#">x</a>'],
   ['<a href="vb\tscript:x">x</a><a href="da\nta:text/ht\tml,x">y</a>', '<a href="#">x</a><a href="#">y</a>'],
   ['<a href="java script:x">x</a>', '<a href="java script:x">x</a>'],
+  // A removal that joins the text around it into a new tag is repeated.
+  ['Hi<scr<script>ipt src="https://evil.example/x.js">', "Hi"],
+  ['<ifr<iframe>ame src="https://evil.example/">x', "x"],
+  ["<scr<scr<script>ipt>ipt>alert(1)</script>", "<scr<scr"],
+  ["a<script", "a"],
+  // "/" separates attributes; bare and character-encoded script URLs are script URLs too.
+  ["<img/onerror=alert(1) src=x>", "<img src=x>"],
+  ['<a/href="javascript:alert(1)">x</a>', '<a href="#">x</a>'],
+  ["<a href=javascript:alert(1)>x</a>", "<a href=#>x</a>"],
+  ['<a href="&#106;avascript:alert(1)">x</a>', '<a href="#">x</a>'],
+  ['<a href="&#x6A&#x61vascript&colon;x">y</a>', '<a href="#">y</a>'],
+  ["<svg/onload=alert(1)//", "<svg"],
+  ['<a href="/online=x" title="on">x</a>', '<a href="/online=x" title="on">x</a>'],
 ];
 
 export const cssNeutralising: ReadonlyArray<readonly [string, string]> = [

@@ -60,8 +60,13 @@ function readSnip(source: SnipSource): { html: string; css: string; fonts: strin
 }
 
 const ACTIVE_ELEMENT = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)[^>]*>[\s\S]*?<\/\1>/gi;
-const ACTIVE_TAG = /<(script|iframe|object|embed|applet|base|meta|link)\b[^>]*\/?>/gi;
-const EVENT_HANDLER = /\s+on[a-z]+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+)/gi;
+// A style or noscript tag without its closing tag is removed like the others
+// (it would take in the markup after it), and so is a tag left open at the
+// end of the text: pasted before more markup it would still open the element.
+const ACTIVE_TAG = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)\b[^>]*(?:>|$)/gi;
+// A run of white space is tried from its first character only, so a long run
+// costs one pass over it rather than one per character.
+const EVENT_HANDLER = /(?<!\s)\s+on[a-z]+\s*=\s*(?:"[^"]*"|'[^']*'|[^\s>]+)/gi;
 // URL parsing drops ASCII tabs and line breaks anywhere in a URL and control
 // characters before it, so "java<TAB>script:" is still a script URL; the
 // scheme words are matched with those characters allowed between letters.
@@ -74,15 +79,133 @@ const SCRIPT_URL = new RegExp(
   "gi",
 );
 
-/** Removes scripts, frames, plug-ins, style and meta elements, event handlers and script URLs. */
+const urlAttributes = new Set(["href", "src", "action", "xlink:href", "formaction"]);
+
+const namedCharacters: Readonly<Record<string, string>> = { colon: ":", tab: "\t", newline: "\n" };
+
+/** Character references a browser decodes in an attribute value (numeric ones and the few that can spell a scheme). */
+function decodeAttribute(value: string): string {
+  return value.replace(/&#(?:x([0-9a-f]{1,8})|(\d{1,10}));?|&(colon|tab|newline);/gi, (whole, hex?: string, dec?: string, name?: string) => {
+    if (name !== undefined) return namedCharacters[name.toLowerCase()] ?? whole;
+    const code = hex !== undefined ? parseInt(hex, 16) : Number(dec);
+    return code > 0 && code <= 0x10ffff ? String.fromCodePoint(code) : "\ufffd";
+  });
+}
+
+/** True when a URL, as a browser reads it, runs script or shows a document of the page's choosing. */
+export function isScriptUrl(value: string): boolean {
+  const url = decodeAttribute(value).replace(/^[\x00-\x20]+/, "").replace(/[\t\n\r]/g, "").toLowerCase();
+  return url.startsWith("javascript:") || url.startsWith("vbscript:") || /^data\s*:\s*text\/html/.test(url);
+}
+
+interface TagAttribute {
+  name: string;
+  /** The attribute as written, from its name to the end of its value. */
+  raw: string;
+  /** The value as written (quotes excluded), or null when there is none. */
+  value: string | null;
+  quote: string;
+}
+
+const isSpace = (c: string) => c === " " || c === "\t" || c === "\n" || c === "\r" || c === "\f";
+
+/**
+ * Reads the tag that starts at `start` ("<" and a letter) the way a browser
+ * does: "/" and white space both separate attributes, values may be quoted
+ * or bare. Returns the tag's name, its attributes and where it ends.
+ */
+function readTag(html: string, start: number): { name: string; attributes: TagAttribute[]; end: number; selfClosing: boolean } {
+  let i = start + 1;
+  while (i < html.length && !isSpace(html[i]!) && html[i] !== "/" && html[i] !== ">") i++;
+  const name = html.slice(start + 1, i);
+  const attributes: TagAttribute[] = [];
+  let selfClosing = false;
+  while (i < html.length && html[i] !== ">") {
+    const c = html[i]!;
+    if (isSpace(c) || c === "/") {
+      selfClosing = c === "/";
+      i++;
+      continue;
+    }
+    selfClosing = false;
+    const nameStart = i;
+    i++; // The first character belongs to the name even when it is "=".
+    while (i < html.length && !isSpace(html[i]!) && html[i] !== "/" && html[i] !== ">" && html[i] !== "=") i++;
+    const attributeName = html.slice(nameStart, i);
+    let j = i;
+    while (j < html.length && isSpace(html[j]!)) j++;
+    let value: string | null = null;
+    let quote = "";
+    if (html[j] === "=") {
+      j++;
+      while (j < html.length && isSpace(html[j]!)) j++;
+      const q = html[j];
+      if (q === '"' || q === "'") {
+        const close = html.indexOf(q, j + 1);
+        const valueEnd = close < 0 ? html.length : close;
+        value = html.slice(j + 1, valueEnd);
+        quote = q;
+        i = close < 0 ? html.length : close + 1;
+      } else {
+        let k = j;
+        while (k < html.length && !isSpace(html[k]!) && html[k] !== ">") k++;
+        value = html.slice(j, k);
+        i = k;
+      }
+    }
+    attributes.push({ name: attributeName.toLowerCase(), raw: html.slice(nameStart, i), value, quote });
+  }
+  return { name, attributes, end: Math.min(i + 1, html.length), selfClosing };
+}
+
+/** Drops event-handler attributes and neutralises script URLs inside every tag, however the tag is written. */
+function sanitizeTags(html: string): string {
+  let out = "";
+  let copied = 0;
+  for (let i = html.indexOf("<"); i >= 0 && i < html.length; i = html.indexOf("<", i)) {
+    if (!/[a-zA-Z]/.test(html[i + 1] ?? "")) {
+      i++;
+      continue;
+    }
+    const tag = readTag(html, i);
+    const unsafe = tag.attributes.some(
+      (a) => a.name.startsWith("on") || (urlAttributes.has(a.name) && a.value !== null && isScriptUrl(a.value)),
+    );
+    if (unsafe) {
+      const kept = tag.attributes
+        .filter((a) => !a.name.startsWith("on"))
+        .map((a) => (urlAttributes.has(a.name) && a.value !== null && isScriptUrl(a.value) ? `${a.raw.slice(0, a.name.length)}=${a.quote}#${a.quote}` : a.raw));
+      const closed = tag.end <= html.length && html[tag.end - 1] === ">";
+      out += html.slice(copied, i) + `<${tag.name}${kept.map((a) => ` ${a}`).join("")}${tag.selfClosing ? " /" : ""}${closed ? ">" : ""}`;
+      copied = tag.end;
+    }
+    i = tag.end;
+  }
+  return copied === 0 ? html : out + html.slice(copied);
+}
+
+/** Passes after which a text that still changes is given up on and shown as text. */
+const maxSanitizingPasses = 64;
+
+function sanitizePass(html: string): string {
+  return sanitizeTags(html.replace(ACTIVE_ELEMENT, "").replace(ACTIVE_TAG, "").replace(EVENT_HANDLER, "").replace(SCRIPT_URL, "$1#"));
+}
+
+/**
+ * Removes scripts, frames, plug-ins, style and meta elements, event handlers
+ * and script URLs. A removal can join the text around it into a new tag
+ * ("<scr<script>ipt>"), so the removal repeats until nothing changes.
+ */
 export function sanitizeSnipHtml(html?: string | null): string {
   if (typeof html !== "string" || html === "") return "";
-  return html
-    .replace(ACTIVE_ELEMENT, "")
-    .replace(ACTIVE_TAG, "")
-    .replace(EVENT_HANDLER, "")
-    .replace(SCRIPT_URL, "$1#")
-    .trim();
+  let current = html;
+  for (let pass = 0; pass < maxSanitizingPasses; pass++) {
+    const next = sanitizePass(current);
+    if (next === current) return current.trim();
+    current = next;
+  }
+  // Nested deeper than any page writes: no markup of it survives.
+  return current.replace(/</g, "&lt;").trim();
 }
 
 /** Keeps CSS from closing its style element and blocks expressions and script URLs. */
