@@ -1,8 +1,16 @@
+import fc from "fast-check";
 import { describe, expect, test } from "vitest";
 import { languageGuesses } from "./codeLanguage.cases";
 import {
   getCodeLanguageInfo,
   guessCodeLanguage,
+  hasCssRule,
+  hasGoMethod,
+  hasGraphqlOperation,
+  hasMarkdownLink,
+  hasPythonDef,
+  hasRubyBlock,
+  lineStartPatterns,
   languageAliases,
   languageStyles,
   normalizeLanguageHint,
@@ -79,5 +87,89 @@ describe("badge records", () => {
 
   test("every styled language is reachable from the guesser or its own hint", () => {
     for (const id of Object.keys(languageStyles)) expect(getCodeLanguageInfo("", id).id).toBe(id);
+  });
+});
+
+describe("the CSS rule test", () => {
+  // The rule as one pattern: the answers to keep, on texts short enough for it.
+  const cssRulePattern = /(?:^|\n)\s*[.#]?[a-zA-Z0-9_-]+\s*\{[^}]*:\s*[^;]+;/m;
+  const piece = fc.constantFrom(" ", "\n", "\r", "\t", "\u00a0", "\u2028", "a", "b-", "_", ".", "#", "{", "}", ":", ";", "x:", "@");
+
+  test("answers as the pattern does", () => {
+    fc.assert(
+      fc.property(fc.array(piece, { maxLength: 24 }).map((p) => p.join("")), (text) => {
+        expect(hasCssRule(text)).toBe(cssRulePattern.test(text));
+      }),
+      { numRuns: 20_000 },
+    );
+    for (const text of ["a { color: red; }", ".card{\n  padding: 4px;\n}", "  #main {x:y;", "x a{b:c;", "a{b:;}", "a{b:;c:d;"]) {
+      expect(hasCssRule(text)).toBe(cssRulePattern.test(text));
+    }
+  });
+
+  test("the Markdown link test answers as its pattern does", () => {
+    const linkPattern = /\[[^\]]+\]\(https?:\/\//;
+    const part = fc.constantFrom("[", "]", "(", "a", "](http://", "](https://", "](ftp://", "\n");
+    fc.assert(
+      fc.property(fc.array(part, { maxLength: 16 }).map((p) => p.join("")), (text) => {
+        expect(hasMarkdownLink(text)).toBe(linkPattern.test(text));
+      }),
+      { numRuns: 20_000 },
+    );
+  });
+
+  test("the Go tests answer as their pattern does", () => {
+    const goPattern = /\bfunc\s+(?:\([^)]+\)\s*)?\w+\s*\(|\w+\s*:=\s*/;
+    const split = /\bfunc\s+\w+\s*\(|\w\s*:=/;
+    const part = fc.constantFrom("func", " ", "(", ")", "a", "r *T", ":=", "-", "\n", "funcx");
+    fc.assert(
+      fc.property(fc.array(part, { maxLength: 16 }).map((p) => p.join("")), (text) => {
+        expect(split.test(text) || hasGoMethod(text)).toBe(goPattern.test(text));
+      }),
+      { numRuns: 20_000 },
+    );
+  });
+
+  test("the line-start tests answer as their forms with white space across lines do", () => {
+    const part = fc.constantFrom(
+      " ", "\n", "\r", "\t", "\u2028", "\u00a0", "x", "FROM a", "RUN ", "SELECT", "<?php", "query a {", "fn a(", "package a",
+      "def a(", "):", "from a import ", "elif a:", "#include <a>", "using System;", "public class a {", "import SwiftUI", "fun a(",
+      "def a", "end", "import a from 'x'", "export const", "curl ", "@media", "[a]", "a = 1",
+    );
+    const horizontal = "[^\\S\\n\\r\\u2028\\u2029]*";
+    for (const [name, pattern] of Object.entries(lineStartPatterns)) {
+      expect(pattern.source, name).toContain(horizontal);
+      const wide = new RegExp(pattern.source.split(horizontal).join("\\s*"), pattern.flags);
+      fc.assert(
+        fc.property(fc.array(part, { maxLength: 10 }).map((p) => p.join("")), (text) => {
+          expect(pattern.test(text), `${name} on ${JSON.stringify(text)}`).toBe(wide.test(text));
+        }),
+        { numRuns: 3_000 },
+      );
+    }
+  });
+
+  test("the Python, Ruby and GraphQL tests answer as their patterns do", () => {
+    const pythonDef = /(?:^|\n)\s*(?:async\s+)?def\s+\w+\s*\([^)]*\)\s*(?:->\s*[^:]+)?:\s*/m;
+    const rubyBlock = /(?:^|\n)\s*def\s+\w+[\s\S]*\n\s*end\b/m;
+    const graphql = /^\s*(?:query|mutation|subscription|fragment)\s+\w*\s*(?:\([^)]*\))?\s*\{/m;
+    const part = fc.constantFrom("def a", "async ", "(", ")", ":", "->", " ", "\n", "\r", "end", "endx", "x", "\t", "query", "{", "fragment a");
+    fc.assert(
+      fc.property(fc.array(part, { maxLength: 14 }).map((p) => p.join("")), (text) => {
+        expect(hasPythonDef(text)).toBe(pythonDef.test(text));
+        expect(hasRubyBlock(text)).toBe(rubyBlock.test(text));
+        expect(hasGraphqlOperation(text)).toBe(graphql.test(text));
+      }),
+      { numRuns: 30_000 },
+    );
+  });
+
+  test("takes linear time on colons without semicolons", () => {
+    // As one pattern, 8.4 KB of this took seconds and 20 KB of "a {b: c\n" minutes.
+    for (const text of ["theme {\n  color: red\n".repeat(2_000), "a {b: c\n".repeat(5_000)]) {
+      const start = performance.now();
+      expect(guessCodeLanguage(text)).not.toBe("css");
+      expect(performance.now() - start).toBeLessThan(250);
+    }
   });
 });

@@ -123,34 +123,153 @@ function isJsonDocument(text: string): boolean {
   }
 }
 
+// Line-start tests are written "^" and white space other than line breaks,
+// with the multi-line flag: the same texts match as with "(?:^|\n)\s*", but a
+// run of blank lines is not scanned again from each of its lines.
 const DIFF = /^(?:diff --git |---\s+a\/|@@\s+-\d+)/m;
-const DOCKER_FROM = /(?:^|\n)\s*FROM\s+[a-z0-9._/:@-]+/m;
-const DOCKER_INSTRUCTION = /(?:^|\n)\s*(?:RUN|COPY|ADD|WORKDIR|CMD|ENTRYPOINT|ENV|EXPOSE)\s+/m;
-const SQL = /^\s*(?:SELECT|INSERT\s+INTO|UPDATE\s+\w+\s+SET|DELETE\s+FROM|CREATE\s+(?:TABLE|INDEX|VIEW|POLICY|OR\s+REPLACE)|ALTER\s+TABLE|DROP\s+TABLE|GRANT\s+|WITH\s+\w+\s+AS)\b/im;
-const PHP = /^\s*<\?php\b|\$[a-z_]\w*\s*->/im;
-const GRAPHQL = /^\s*(?:query|mutation|subscription|fragment)\s+\w*\s*(?:\([^)]*\))?\s*\{/m;
+const DOCKER_FROM = /^[^\S\n\r\u2028\u2029]*FROM\s+[a-z0-9._/:@-]+/m;
+const DOCKER_INSTRUCTION = /^[^\S\n\r\u2028\u2029]*(?:RUN|COPY|ADD|WORKDIR|CMD|ENTRYPOINT|ENV|EXPOSE)\s+/m;
+const SQL = /^[^\S\n\r\u2028\u2029]*(?:SELECT|INSERT\s+INTO|UPDATE\s+\w+\s+SET|DELETE\s+FROM|CREATE\s+(?:TABLE|INDEX|VIEW|POLICY|OR\s+REPLACE)|ALTER\s+TABLE|DROP\s+TABLE|GRANT\s+|WITH\s+\w+\s+AS)\b/im;
+const PHP = /^[^\S\n\r\u2028\u2029]*<\?php\b|\$[a-z_]\w*\s*->/im;
+const GRAPHQL_HEAD = /^[^\S\n\r\u2028\u2029]*(?:query|mutation|subscription|fragment)\s+\w*\s*/gm;
 const XML = /^\s*<\?xml\b/i;
 const HTML = /^\s*(?:<!DOCTYPE\s+html|<html|<head|<body|<div|<section|<main|<article|<nav|<header|<footer|<form|<table|<svg)\b/i;
-const RUST = /(?:^|\n)\s*(?:pub\s+)?(?:async\s+)?fn\s+\w+\s*\(|\blet\s+mut\s+\w+|#\[derive\(|\buse\s+(?:std|crate|super)::/m;
-const GO = /(?:^|\n)\s*package\s+\w+\b|\bfunc\s+(?:\([^)]+\)\s*)?\w+\s*\(|\bfmt\.Print|\w+\s*:=\s*/m;
-const PYTHON = /(?:^|\n)\s*(?:async\s+)?def\s+\w+\s*\([^)]*\)\s*(?:->\s*[^:]+)?:\s*|(?:^|\n)\s*from\s+[\w.]+\s+import\s+|(?:^|\n)\s*elif\s+.*:|if\s+__name__\s*==\s*['"]__main__['"]/m;
-const C_FAMILY = /(?:^|\n)\s*#include\s*[<"][^>"]+[>"]|\bstd::\w+/m;
+const RUST = /^[^\S\n\r\u2028\u2029]*(?:pub\s+)?(?:async\s+)?fn\s+\w+\s*\(|\blet\s+mut\s+\w+|#\[derive\(|\buse\s+(?:std|crate|super)::/m;
+// "\w+\s*:=" is written "\w\s*:=" (the same texts match) so a long word is not scanned from each of its letters.
+const GO = /^[^\S\n\r\u2028\u2029]*package\s+\w+\b|\bfunc\s+\w+\s*\(|\bfmt\.Print|\w\s*:=/m;
+const GO_METHOD_START = /\bfunc\s+\(/g;
+const GO_METHOD_NAME = /\s*\w+\s*\(/y;
+
+/**
+ * A Go method, as `/\bfunc\s+\([^)]+\)\s*\w+\s*\(/` finds it: "func", a
+ * receiver in parentheses, a name and "(". That pattern scans to the end of
+ * the text from every "func (" without a ")"; here the search for the
+ * receiver's ")" only moves forwards and each ")" is looked past once.
+ */
+export function hasGoMethod(text: string): boolean {
+  let close = -1;
+  let checked = -1;
+  GO_METHOD_START.lastIndex = 0;
+  for (let m = GO_METHOD_START.exec(text); m !== null; m = GO_METHOD_START.exec(text)) {
+    const open = m.index + m[0].length - 1;
+    if (close <= open) close = text.indexOf(")", open + 1);
+    if (close < 0) return false;
+    if (close === open + 1 || close === checked) continue;
+    checked = close;
+    GO_METHOD_NAME.lastIndex = close + 1;
+    if (GO_METHOD_NAME.test(text)) return true;
+  }
+  return false;
+}
+const PYTHON = /^[^\S\n\r\u2028\u2029]*from\s+[\w.]+\s+import\s+|^[^\S\n\r\u2028\u2029]*elif\s+.*:|if\s+__name__\s*==\s*['"]__main__['"]/m;
+const PYTHON_DEF_HEAD = /^[^\S\n\r\u2028\u2029]*(?:async\s+)?def\s+\w+\s*\(/gm;
+const C_FAMILY = /^[^\S\n\r\u2028\u2029]*#include\s*[<"][^>"]+[>"]|\bstd::\w+/m;
 const CPP_ONLY = /\bstd::|\bnamespace\s+|\btemplate\s*<|\bcout\b|\bvector</;
-const CSHARP = /(?:^|\n)\s*using\s+System(?:\.\w+)*;|\bConsole\.WriteLine\(|public\s+(?:async\s+)?Task(?:<[^>]+>)?\s+\w+/m;
-const JAVA = /\bpublic\s+static\s+void\s+main\b|\bSystem\.out\.println\(|(?:^|\n)\s*public\s+class\s+\w+\s*(?:extends|implements|\{)/m;
-const SWIFT = /(?:^|\n)\s*import\s+(?:SwiftUI|UIKit|Foundation)\b|\bguard\s+let\s+|\bstruct\s+\w+\s*:\s*View\b/m;
-const KOTLIN = /(?:^|\n)\s*(?:data\s+class|fun\s+\w+\s*\()|\bprintln\(/m;
-const RUBY = /(?:^|\n)\s*def\s+\w+[\s\S]*\n\s*end\b|\battr_(?:accessor|reader|writer)\b|\bdo\s*\|\w+\|/m;
-const SCRIPT = /(?:^|\n)\s*(?:import\s+[\s\S]+?\s+from\s+['"]|export\s+(?:default\s+)?(?:async\s+)?(?:function|const|let|class|interface|type|enum)\b|const\s+\w+\s*=|let\s+\w+\s*=|function\s+\w+\s*\(|console\.log\(|module\.exports\s*=|require\(['"])/m;
+const CSHARP = /^[^\S\n\r\u2028\u2029]*using\s+System(?:\.\w+)*;|\bConsole\.WriteLine\(|public\s+(?:async\s+)?Task(?:<[^>]+>)?\s+\w+/m;
+const JAVA = /\bpublic\s+static\s+void\s+main\b|\bSystem\.out\.println\(|^[^\S\n\r\u2028\u2029]*public\s+class\s+\w+\s*(?:extends|implements|\{)/m;
+const SWIFT = /^[^\S\n\r\u2028\u2029]*import\s+(?:SwiftUI|UIKit|Foundation)\b|\bguard\s+let\s+|\bstruct\s+\w+\s*:\s*View\b/m;
+const KOTLIN = /^[^\S\n\r\u2028\u2029]*(?:data\s+class|fun\s+\w+\s*\()|\bprintln\(/m;
+const RUBY = /\battr_(?:accessor|reader|writer)\b|\bdo\s*\|\w+\|/m;
+const RUBY_DEF_HEAD = /^[^\S\n\r\u2028\u2029]*def\s+\w+/m;
+const RUBY_END_LINE = /\n[^\S\n]*end\b/g;
+const SCRIPT = /^[^\S\n\r\u2028\u2029]*(?:import\s+[\s\S]+?\s+from\s+['"]|export\s+(?:default\s+)?(?:async\s+)?(?:function|const|let|class|interface|type|enum)\b|const\s+\w+\s*=|let\s+\w+\s*=|function\s+\w+\s*\(|console\.log\(|module\.exports\s*=|require\(['"])/m;
 const ARROW_BLOCK = /=>\s*\{/;
 const TYPED = /\b(?:interface|enum)\s+\w+|\btype\s+\w+\s*=|:\s*(?:string|number|boolean|void|unknown|any|Record<|Promise<|Array<)|\bas\s+const\b/;
 const JSX_LIKE = /<[A-Z][A-Za-z0-9]*(?:\s|>|\/)|className=/;
-const BASH = /(?:^|\n)\s*(?:#!\/bin\/(?:ba|z)?sh|curl\s+|wget\s+|npm\s+|npx\s+|bun\s+|bunx\s+|pnpm\s+|yarn\s+|docker\s+|git\s+|sudo\s+|chmod\s+|kubectl\s+|wrangler\s+|quillane\s+|ssh\s+|export\s+[A-Z_][A-Z0-9_]*=)/m;
-const CSS = /(?:^|\n)\s*(?:@media|@keyframes|@tailwind|@import|:root|[.#]?[a-zA-Z0-9_-]+\s*\{[^}]*:\s*[^;]+;)/m;
-const TOML_TABLE = /^\s*\[[a-zA-Z0-9_.-]+\]\s*$/m;
-const TOML_PAIR = /^\s*[a-zA-Z0-9_-]+\s*=\s*["'\d\[{tf]/m;
+const BASH = /^[^\S\n\r\u2028\u2029]*(?:#!\/bin\/(?:ba|z)?sh|curl\s+|wget\s+|npm\s+|npx\s+|bun\s+|bunx\s+|pnpm\s+|yarn\s+|docker\s+|git\s+|sudo\s+|chmod\s+|kubectl\s+|wrangler\s+|quillane\s+|ssh\s+|export\s+[A-Z_][A-Z0-9_]*=)/m;
+const CSS_AT_RULE = /^[^\S\n\r\u2028\u2029]*(?:@media|@keyframes|@tailwind|@import|:root)/m;
+const TOML_TABLE = /^[^\S\n\r\u2028\u2029]*\[[a-zA-Z0-9_.-]+\][^\S\n\r\u2028\u2029]*$/m;
+const TOML_PAIR = /^[^\S\n\r\u2028\u2029]*[a-zA-Z0-9_-]+\s*=\s*["'\d\[{tf]/m;
 const YAML_LINE = /^\s*(?:-\s+)?[a-zA-Z0-9_.-]+:\s*(?:\S.*)?$/;
-const MARKDOWN = /(?:^|\n)#{1,6}\s+\S|```[a-z]*\n|\*\*[^*]+\*\*|\[[^\]]+\]\(https?:\/\//m;
+/**
+ * A Python function head, as `/^\s*(?:async\s+)?def\s+\w+\s*\([^)]*\)\s*(?:->\s*[^:]+)?:/m`
+ * finds it. That pattern scans to the end of the text from every "def f("
+ * without a ")" (and every "->" without a ":"); here the searches for ")"
+ * and ":" only move forwards.
+ */
+export function hasPythonDef(text: string): boolean {
+  let close = -1;
+  let colon = -1;
+  let checked = -1;
+  PYTHON_DEF_HEAD.lastIndex = 0;
+  for (let m = PYTHON_DEF_HEAD.exec(text); m !== null; m = PYTHON_DEF_HEAD.exec(text)) {
+    const open = m.index + m[0].length - 1;
+    if (close <= open) close = text.indexOf(")", open + 1);
+    if (close < 0) return false;
+    if (close === checked) continue;
+    checked = close;
+    let k = close + 1;
+    while (k < text.length && /\s/.test(text[k]!)) k++;
+    if (text[k] === ":") return true;
+    if (text.startsWith("->", k)) {
+      if (colon < k + 2) colon = text.indexOf(":", k + 2);
+      if (colon < 0) return false;
+      if (colon > k + 2) return true;
+    }
+  }
+  return false;
+}
+
+/**
+ * A GraphQL operation, as `/^\s*(?:query|mutation|subscription|fragment)\s+\w*\s*(?:\([^)]*\))?\s*\{/m`
+ * finds it, with the search for the arguments' ")" moving only forwards.
+ */
+export function hasGraphqlOperation(text: string): boolean {
+  let close = -2; // -1: no ")" after the last search.
+  let checked = -1;
+  GRAPHQL_HEAD.lastIndex = 0;
+  for (let m = GRAPHQL_HEAD.exec(text); m !== null; m = GRAPHQL_HEAD.exec(text)) {
+    const next = m.index + m[0].length;
+    GRAPHQL_HEAD.lastIndex = m.index + 1; // The name may be the next line's own head.
+    if (text[next] === "{") return true;
+    if (text[next] !== "(") continue;
+    if (close !== -1 && close <= next) close = text.indexOf(")", next + 1);
+    if (close < 0) continue; // A later head may still open its braces at once.
+    if (close === checked) continue;
+    checked = close;
+    let k = close + 1;
+    while (k < text.length && /\s/.test(text[k]!)) k++;
+    if (text[k] === "{") return true;
+  }
+  return false;
+}
+
+/**
+ * A Ruby method with an "end" on a later line, as
+ * `/^\s*def\s+\w+[\s\S]*\n\s*end\b/m` finds it. The first "def" decides:
+ * a later one has less text after it. Written as that pattern, each "def"
+ * scans to the end of the text.
+ */
+export function hasRubyBlock(text: string): boolean {
+  const head = RUBY_DEF_HEAD.exec(text);
+  if (head === null) return false;
+  RUBY_END_LINE.lastIndex = head.index + head[0].length;
+  return RUBY_END_LINE.test(text);
+}
+
+/** The line-start tests, for the check that they answer as their "(?:^|\n)\s*" forms. */
+export const lineStartPatterns: Readonly<Record<string, RegExp>> = {
+  DOCKER_FROM, DOCKER_INSTRUCTION, SQL, PHP, RUST, GO, PYTHON, C_FAMILY, CSHARP, JAVA, SWIFT, KOTLIN, SCRIPT, BASH,
+  CSS_AT_RULE, TOML_TABLE, TOML_PAIR,
+};
+
+const MARKDOWN = /(?:^|\n)#{1,6}\s+\S|```[a-z]*\n|\*\*[^*]+\*\*/m;
+const LINK_TARGET = /\]\(https?:\/\//g;
+
+/**
+ * A Markdown link to a web address, as `/\[[^\]]+\]\(https?:\/\//` finds it
+ * (a "[", text without "]", then "](http"), in linear time: that pattern
+ * scans to the end of the text from every "[" of a text with no link.
+ */
+export function hasMarkdownLink(text: string): boolean {
+  LINK_TARGET.lastIndex = 0;
+  for (let m = LINK_TARGET.exec(text); m !== null; m = LINK_TARGET.exec(text)) {
+    const previousClose = text.lastIndexOf("]", m.index - 1);
+    const open = text.indexOf("[", previousClose + 1);
+    if (open >= 0 && open <= m.index - 2) return true;
+  }
+  return false;
+}
 
 // Two of the tests backtrack over every start position of a long word or
 // every later line, which costs a long clip tens of milliseconds. Each
@@ -162,6 +281,51 @@ function mayBeGo(text: string): boolean {
 
 function mayBeRuby(text: string): boolean {
   return (text.includes("def") && text.includes("end")) || text.includes("attr_") || text.includes("do");
+}
+
+const isWhiteSpace = (c: string) => /\s/.test(c);
+const isLineTerminator = (c: string) => c === "\n" || c === "\r" || c === "\u2028" || c === "\u2029";
+const isSelectorCharacter = (c: string) => /[a-zA-Z0-9_-]/.test(c);
+
+/**
+ * True when a line starts (after white space) with a selector word, "." or
+ * "#" allowed before it, then a brace, and inside the rule a colon with a
+ * value ended by a semicolon: `/(?:^|\n)\s*[.#]?[a-zA-Z0-9_-]+\s*\{[^}]*:\s*[^;]+;/m`.
+ * Written as that pattern, a text of colons without semicolons costs cubic
+ * time; this gives the same answer in one pass.
+ */
+export function hasCssRule(text: string): boolean {
+  const lastSemicolon = text.lastIndexOf(";");
+  if (lastSemicolon < 0) return false;
+  // A colon serves when a value follows it: something other than ";" and then a ";".
+  const goodColonsBefore = new Int32Array(text.length + 1);
+  for (let i = 0; i < text.length; i++) {
+    const good = text[i] === ":" && text[i + 1] !== ";" && lastSemicolon > i + 1;
+    goodColonsBefore[i + 1] = goodColonsBefore[i]! + (good ? 1 : 0);
+  }
+  let close = -1; // The first "}" at or after the current brace.
+  for (let brace = text.indexOf("{"); brace >= 0; brace = text.indexOf("{", brace + 1)) {
+    if (close < brace) {
+      close = text.indexOf("}", brace);
+      if (close < 0) close = text.length;
+    }
+    if (goodColonsBefore[close]! - goodColonsBefore[brace + 1]! === 0) continue;
+    // The selector: white space, a word, an optional "." or "#", then only
+    // white space back to a line start or the start of the text.
+    let i = brace - 1;
+    while (i >= 0 && isWhiteSpace(text[i]!)) i--;
+    const wordEnd = i;
+    while (i >= 0 && isSelectorCharacter(text[i]!)) i--;
+    if (i === wordEnd) continue;
+    if (i >= 0 && (text[i] === "." || text[i] === "#")) i--;
+    let lineStart = i < 0;
+    while (i >= 0 && isWhiteSpace(text[i]!)) {
+      if (isLineTerminator(text[i]!)) lineStart = true;
+      i--;
+    }
+    if (lineStart || i < 0) return true;
+  }
+  return false;
 }
 
 function scriptFlavour(text: string): StyledLanguageId {
@@ -195,24 +359,24 @@ export function guessCodeLanguage(text: string): StyledLanguageId {
   if (DOCKER_FROM.test(t) && DOCKER_INSTRUCTION.test(t)) return "dockerfile";
   if (SQL.test(t)) return "sql";
   if (PHP.test(t)) return "php";
-  if (GRAPHQL.test(t)) return "graphql";
+  if (hasGraphqlOperation(t)) return "graphql";
   if (XML.test(t)) return "xml";
   if (HTML.test(t)) return "html";
   if (RUST.test(t)) return "rust";
-  if (mayBeGo(t) && GO.test(t)) return "go";
-  if (PYTHON.test(t)) return "python";
+  if (mayBeGo(t) && (GO.test(t) || hasGoMethod(t))) return "go";
+  if (hasPythonDef(t) || PYTHON.test(t)) return "python";
   if (C_FAMILY.test(t)) return CPP_ONLY.test(t) ? "cpp" : "c";
   if (CSHARP.test(t)) return "csharp";
   if (JAVA.test(t)) return "java";
   if (SWIFT.test(t)) return "swift";
   if (KOTLIN.test(t)) return "kotlin";
-  if (mayBeRuby(t) && RUBY.test(t)) return "ruby";
+  if (mayBeRuby(t) && (hasRubyBlock(t) || RUBY.test(t))) return "ruby";
   if (SCRIPT.test(t) || ARROW_BLOCK.test(t)) return scriptFlavour(t);
   if (BASH.test(t)) return "bash";
-  if (CSS.test(t)) return "css";
+  if (CSS_AT_RULE.test(t) || hasCssRule(t)) return "css";
   if (TOML_TABLE.test(t) && TOML_PAIR.test(t)) return "toml";
   if (looksLikeYaml(t)) return "yaml";
-  if (MARKDOWN.test(t)) return "markdown";
+  if (MARKDOWN.test(t) || hasMarkdownLink(t)) return "markdown";
   return "code";
 }
 

@@ -5,7 +5,7 @@
 import fc from "fast-check";
 import { parse } from "parse5";
 import { describe, expect, it } from "vitest";
-import { sanitizeSnipHtml, snipToHtml } from "./snips";
+import { removeActiveElements, sanitizeSnipHtml, snipToHtml } from "./snips";
 
 const activeNames = ["script", "iframe", "object", "embed", "applet", "base", "meta", "link", "style", "noscript"];
 const urlAttributes = ["href", "src", "action", "formaction", "xlink:href"];
@@ -119,6 +119,17 @@ describe("the snip sanitiser on generated tricks", () => {
         expect(activeContent(snipToHtml({ componentHtml: html }))).toEqual([]);
       }),
       { numRuns: 800 },
+    );
+  });
+
+  it("removes active elements as the one pattern of its first step does", () => {
+    const pattern = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)[^>]*>[\s\S]*?<\/\1>/gi;
+    const part = fc.constantFrom("<script", "<SCRIPT", "<style", ">", "</script>", "</Style>", "</scriptx>", "a", "<", "/", "<linkx");
+    fc.assert(
+      fc.property(fc.array(part, { maxLength: 14 }).map((p) => p.join("")), (html) => {
+        expect(removeActiveElements(html)).toBe(html.replace(pattern, ""));
+      }),
+      { numRuns: 20_000 },
     );
   });
 

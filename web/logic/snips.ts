@@ -59,7 +59,7 @@ function readSnip(source: SnipSource): { html: string; css: string; fonts: strin
   return { html, css, fonts };
 }
 
-const ACTIVE_ELEMENT = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)[^>]*>[\s\S]*?<\/\1>/gi;
+const ACTIVE_OPENING = /<(script|iframe|object|embed|applet|base|meta|link|style|noscript)/gi;
 // A style or noscript tag without its closing tag is removed like the others
 // (it would take in the markup after it), and so is a tag left open at the
 // end of the text: pasted before more markup it would still open the element.
@@ -187,8 +187,47 @@ function sanitizeTags(html: string): string {
 /** Passes after which a text that still changes is given up on and shown as text. */
 const maxSanitizingPasses = 64;
 
+/**
+ * Removes every active element with its content: an opening tag up to the
+ * nearest closing tag of the same name, as
+ * `/<(script|iframe|object|embed|applet|base|meta|link|style|noscript)[^>]*>[\s\S]*?<\/\1>/gi`
+ * does. As that pattern, many opening tags without a closing one cost
+ * quadratic time; here the searches for ">" and for each closing tag only
+ * move forwards.
+ */
+export function removeActiveElements(html: string): string {
+  const closings = new Map<string, { pattern: RegExp; at: number }>();
+  let out = "";
+  let copied = 0;
+  let tagEnd = -1;
+  ACTIVE_OPENING.lastIndex = 0;
+  for (let m = ACTIVE_OPENING.exec(html); m !== null; m = ACTIVE_OPENING.exec(html)) {
+    const afterName = m.index + m[0].length;
+    if (tagEnd < afterName) tagEnd = html.indexOf(">", afterName);
+    if (tagEnd < 0) break; // No ">" after this point: nothing further can match.
+    const name = m[1]!.toLowerCase();
+    let closing = closings.get(name);
+    if (closing === undefined) {
+      closing = { pattern: new RegExp(`</${name}>`, "gi"), at: -2 };
+      closings.set(name, closing);
+    }
+    if (closing.at !== -1 && closing.at <= tagEnd) {
+      closing.pattern.lastIndex = tagEnd + 1;
+      closing.at = closing.pattern.exec(html)?.index ?? -1;
+    }
+    if (closing.at < 0) {
+      ACTIVE_OPENING.lastIndex = m.index + 1;
+      continue;
+    }
+    out += html.slice(copied, m.index);
+    copied = closing.at + name.length + 3;
+    ACTIVE_OPENING.lastIndex = copied;
+  }
+  return copied === 0 ? html : out + html.slice(copied);
+}
+
 function sanitizePass(html: string): string {
-  return sanitizeTags(html.replace(ACTIVE_ELEMENT, "").replace(ACTIVE_TAG, "").replace(EVENT_HANDLER, "").replace(SCRIPT_URL, "$1#"));
+  return sanitizeTags(removeActiveElements(html).replace(ACTIVE_TAG, "").replace(EVENT_HANDLER, "").replace(SCRIPT_URL, "$1#"));
 }
 
 /**
@@ -241,20 +280,40 @@ export function snipToHtml(metadata: SnipSource): string {
 // written as character references instead, which JSX reads back as the same
 // text. A comment's own "*/" would end the JSX comment early and is broken up.
 function htmlToJsx(html: string): string {
-  return html
-    .replace(/<!--([\s\S]*?)-->|[{}]/g, (whole, comment: string | undefined) => {
-      if (comment !== undefined) return `{/*${comment.replace(/\*\//g, "*\\/")}*/}`;
-      return whole === "{" ? "&#123;" : "&#125;";
-    })
+  return closeVoidElements(commentsAndBracesToJsx(html)
     .replace(/\s([a-zA-Z0-9_:-]+)(\s*=\s*(?:"[^"]*"|'[^']*'))/g, (whole, name: string, value: string) => {
       if (/^(?:data|aria)-/i.test(name)) return whole;
       const jsxName = jsxAttributeNames[name.toLowerCase()];
       return jsxName === undefined ? whole : ` ${jsxName}${value}`;
     })
-    .replace(/<([a-zA-Z][a-zA-Z0-9]*)\b([^>]*?)>/g, (whole, name: string, attributes: string) => {
-      if (!voidElements.has(name.toLowerCase()) || attributes.trim().endsWith("/")) return whole;
-      return `<${name}${attributes.trimEnd()} />`;
-    });
+  );
+}
+
+const commentOrBrace = (whole: string, comment: string | undefined) => {
+  if (comment !== undefined) return `{/*${comment.replace(/\*\//g, "*\\/")}*/}`;
+  return whole === "{" ? "&#123;" : "&#125;";
+};
+
+/** Comments and braces in JSX form. No comment ends after the last "-->", so past it only braces are looked for. */
+function commentsAndBracesToJsx(html: string): string {
+  const last = html.lastIndexOf("-->");
+  const end = last < 0 ? 0 : last + 3;
+  return html.slice(0, end).replace(/<!--([\s\S]*?)-->|[{}]/g, commentOrBrace) + html.slice(end).replace(/[{}]/g, (brace) => commentOrBrace(brace, undefined));
+}
+
+/**
+ * Writes void elements self-closed. No tag can end after the last ">", so
+ * the search stops there: from each "<" of a tail without one, it would scan
+ * to the end of the text again.
+ */
+function closeVoidElements(html: string): string {
+  const end = html.lastIndexOf(">") + 1;
+  return html.slice(0, end).replace(/<([a-zA-Z][a-zA-Z0-9]*)\b([^>]*?)>/g, closeVoidElement) + html.slice(end);
+}
+
+function closeVoidElement(whole: string, name: string, attributes: string): string {
+  if (!voidElements.has(name.toLowerCase()) || attributes.trim().endsWith("/")) return whole;
+  return `<${name}${attributes.trimEnd()} />`;
 }
 
 /** A JSX module exporting one function component with the snip's styles and markup. */

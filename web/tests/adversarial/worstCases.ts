@@ -86,7 +86,13 @@ export function repeatTo(piece: string, length: number): string {
   return piece.repeat(Math.ceil(length / piece.length)).slice(0, length);
 }
 
-export const fillers: readonly string[] = [...characters, ...shapes];
+/** Heads of the guesser's line-start tests, each on a line of its own. */
+const lineHeads = [
+  "def f(", "def a", "def f() -> a", "import a ", "query a(", "query a ", "func (", "fn a(", "package a", "elif a", "FROM a",
+  "public class a", "SELECT a", "[a]", "a = ", "- a:", "<?php", "#include <a", "export ", "curl ", "  a {b: c", "@media",
+].map((head) => `${head}\n`);
+
+export const fillers: readonly string[] = [...characters, ...shapes, ...lineHeads];
 
 export interface WorstCase {
   subject: string;
@@ -103,6 +109,12 @@ export function namedWorstCases(length: number): WorstCase[] {
     { subject: "guessCodeLanguage", name: "Ruby def without end", text: `def a\n${repeatTo("x\n", length - 6)}` },
     { subject: "guessCodeLanguage", name: "long word", text: repeatTo("abcdefghij", length) },
     { subject: "guessCodeLanguage", name: "import without from", text: `import ${repeatTo("a ", length - 7)}` },
+    { subject: "guessCodeLanguage", name: "blank lines between words", text: `a${repeatTo("\n", length - 2)}a` },
+    { subject: "guessCodeLanguage", name: "white space between words", text: `a${repeatTo(" \n\t", length - 2)}a` },
+    { subject: "guessCodeLanguage", name: "long word before :=", text: `${repeatTo("a", length - 3)}-:=` },
+    { subject: "guessCodeLanguage", name: "methods without a closing parenthesis", text: repeatTo("func (", length) },
+    { subject: "guessCodeLanguage", name: "Ruby defs after an end", text: `end\n${repeatTo("def a\n", length - 4)}` },
+    { subject: "guessCodeLanguage", name: "imports after a from", text: `from\n${repeatTo("import a\n", length - 5)}` },
     { subject: "sanitizeSnipHtml", name: "nested script tags", text: repeatTo("<scr<script>ipt>", length) },
     { subject: "sanitizeSnipHtml", name: "unclosed attribute", text: `<a href="${repeatTo("a", length - 10)}` },
     { subject: "sanitizeSnipHtml", name: "many event attributes", text: repeatTo("<a onclick=x ", length) },
