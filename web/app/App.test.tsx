@@ -3,6 +3,8 @@ import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-li
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipRecord } from "../sync/types";
 import { App } from "./App";
+import { unreadableText } from "./ClipCard";
+import { createAppStore } from "./store/appStore";
 import { localClipsKey, sessionKey } from "./storage";
 import type { CloudActions } from "./cloud";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
@@ -419,5 +421,44 @@ describe("preview in a plain browser", () => {
     expect(written).toEqual(["from preview"]);
     fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
     await screen.findByText(/Session: browser-preview/);
+  });
+});
+
+describe("hostile stored history", () => {
+  it.each([["[null]"], ["[1]"], ['[{"content": 5}]'], ['[{"id": 3, "content": ["x"], "tags": "a", "created_at": {}}]']])(
+    "renders the picker for %s",
+    async (stored) => {
+      localStorage.setItem(localClipsKey, stored);
+      await renderApp();
+      expect(screen.getByPlaceholderText(/Search clips/)).toBeTruthy();
+      shell.emit("clipboard-changed", textChange("after a bad start", "h-after"));
+      await waitFor(() => expect(cards()[0]?.textContent).toContain("after a bad start"));
+    },
+  );
+
+  it("shows a card that still cannot be drawn as a placeholder and the rest as usual", async () => {
+    const store = createAppStore();
+    store.clips.list.set([clip({ content: "before" }), clip({ content: { not: "text" } as never }), clip({ content: "after" })]);
+    render(<App store={store} />);
+    await waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
+    expect(cards().map((c) => c.querySelector(".clip-content")?.textContent)).toEqual(["before", unreadableText, "after"]);
+  });
+});
+
+describe("relative times", () => {
+  afterEach(() => vi.useRealTimers());
+
+  it("follow the clock when the picker is shown and once a minute while it is visible", async () => {
+    vi.useFakeTimers({ shouldAdvanceTime: true, now: new Date("2026-03-01T12:00:00Z") });
+    store([clip({ content: "old", last_copied_at: "2026-03-01T12:00:00.000Z" })]);
+    await renderApp();
+    const time = () => document.querySelector(".clip-time")?.textContent;
+    expect(time()).toBe("just now");
+    vi.setSystemTime(new Date("2026-03-01T15:00:10Z"));
+    shell.emit("picker-shown", null);
+    await waitFor(() => expect(time()).toBe("3h"));
+    vi.setSystemTime(new Date("2026-03-02T15:00:00Z"));
+    await vi.advanceTimersByTimeAsync(60_000);
+    await waitFor(() => expect(time()).toBe("1d"));
   });
 });

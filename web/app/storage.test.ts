@@ -46,6 +46,18 @@ describe("local clip store", () => {
     expect(loadLocalClips()).toEqual([]);
   });
 
+  it("drops stored entries that are not clips and makes the others readable", () => {
+    localStorage.setItem(
+      localClipsKey,
+      JSON.stringify([null, 1, "text", [], { content: 5, tags: "a", metadata: "x", created_at: 1700000000000, is_pinned: "yes" }, clip({ content: "fine" })]),
+    );
+    const loaded = loadLocalClips();
+    expect(loaded).toHaveLength(2);
+    expect(loaded[0]).toMatchObject({ content: "", tags: [], metadata: null, created_at: "1700000000000", is_pinned: false, source_domain: null });
+    expect(loaded[0].id).toMatch(/^local_/);
+    expect(loaded[1].content).toBe("fine");
+  });
+
   it("keeps the first 250 clips", () => {
     const clips = Array.from({ length: 260 }, () => clip());
     saveLocalClips(clips);
@@ -69,6 +81,17 @@ describe("local clip store", () => {
     expect(saved).toHaveLength(120);
     expect(saved[1].metadata).toEqual({ thumbnailBase64: "data:image/png;base64,T", width: 9 });
     expect(JSON.stringify(clips)).toBe(before);
+  });
+
+  it("never throws, even with storage full and metadata that is not an object", () => {
+    saveLocalClips([clip({ content: "kept" })]);
+    const full = vi.spyOn(localStorage, "setItem").mockImplementation(() => {
+      throw new DOMException("quota", "QuotaExceededError");
+    });
+    const odd = [clip({ metadata: "not an object" as never }), clip({ metadata: 7 as never }), null as never];
+    expect(() => saveLocalClips(odd)).not.toThrow();
+    full.mockRestore();
+    expect(loadLocalClips().map((c) => c.content)).toEqual(["kept"]);
   });
 
   it("leaves the stored history alone when even the fallback does not fit", () => {

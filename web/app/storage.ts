@@ -105,15 +105,61 @@ export function saveSession(session: DesktopSession | null): void {
   }
 }
 
+const clipTypes: ReadonlySet<string> = new Set(["text", "link", "code", "image", "component"]);
+
+const textOr = <T>(value: unknown, fallback: T): string | T => (typeof value === "string" ? value : fallback);
+const timeText = (value: unknown): string =>
+  typeof value === "string" ? value : typeof value === "number" && Number.isFinite(value) ? String(value) : "";
+
+/**
+ * A stored entry as the views can read it, or null for one that is no clip
+ * at all. Fields of the wrong type take their empty form; fields the page
+ * does not know pass through unchanged.
+ */
+export function normalizeStoredClip(value: unknown, index: number): ClipRecord | null {
+  if (!value || typeof value !== "object" || Array.isArray(value)) return null;
+  const entry = value as Record<string, unknown>;
+  const metadata = entry.metadata;
+  const clip: ClipRecord = {
+    ...(entry as Partial<ClipRecord>),
+    id: typeof entry.id === "string" && entry.id !== "" ? entry.id : `local_0_stored${index}`,
+    user_id: textOr(entry.user_id, "local"),
+    content: textOr(entry.content, ""),
+    content_hash: textOr(entry.content_hash, ""),
+    source_domain: textOr(entry.source_domain, null),
+    is_pinned: entry.is_pinned === true,
+    is_secret: entry.is_secret === true,
+    use_count: typeof entry.use_count === "number" && Number.isFinite(entry.use_count) ? entry.use_count : 1,
+    collection_id: textOr(entry.collection_id, null),
+    tags: Array.isArray(entry.tags) ? entry.tags.filter((tag): tag is string => typeof tag === "string") : [],
+    metadata: metadata && typeof metadata === "object" && !Array.isArray(metadata) ? (metadata as ClipRecord["metadata"]) : null,
+    created_at: timeText(entry.created_at),
+    last_copied_at: timeText(entry.last_copied_at),
+  };
+  if (typeof entry.clip_type === "string" && clipTypes.has(entry.clip_type)) clip.clip_type = entry.clip_type as ClipRecord["clip_type"];
+  else delete clip.clip_type;
+  for (const field of ["shortcut", "secret_label", "note", "encryption_version"] as const) {
+    if (field in entry && typeof entry[field] !== "string") delete clip[field];
+  }
+  return clip;
+}
+
+/** The stored history; entries that are not clips are left out, the others made readable. */
 export function loadLocalClips(): ClipRecord[] {
   const stored = readJson(localClipsKey);
-  return Array.isArray(stored) ? (stored as ClipRecord[]) : [];
+  if (!Array.isArray(stored)) return [];
+  const clips: ClipRecord[] = [];
+  stored.forEach((value, index) => {
+    const clip = normalizeStoredClip(value, index);
+    if (clip) clips.push(clip);
+  });
+  return clips;
 }
 
 /**
  * Writes at most the first 250 clips. When storage is full, the first 120 are
  * written without their full-size image data; when even that fails, nothing
- * is written. The list given is never changed.
+ * is written. The list given is never changed, and the save never throws.
  */
 export function saveLocalClips(clips: readonly ClipRecord[]): void {
   const store = storage();
@@ -124,15 +170,16 @@ export function saveLocalClips(clips: readonly ClipRecord[]): void {
   } catch {
     // Storage full: fall back to a smaller history below.
   }
-  const reduced = cutHistory(clips, fallbackLocalClips).map((clip) => {
-    if (!clip.metadata || !("imageBase64" in clip.metadata)) return clip;
-    const { imageBase64: _dropped, ...metadata } = clip.metadata;
-    return { ...clip, metadata };
-  });
   try {
+    const reduced = cutHistory(clips, fallbackLocalClips).map((clip) => {
+      const metadata = clip?.metadata;
+      if (!metadata || typeof metadata !== "object" || !("imageBase64" in metadata)) return clip;
+      const { imageBase64: _dropped, ...rest } = metadata;
+      return { ...clip, metadata: rest };
+    });
     store.setItem(localClipsKey, JSON.stringify(reduced));
   } catch {
-    // Nothing more can be saved; the history in memory stands.
+    // Nothing more can be saved; the stored history and the one in memory stand.
   }
 }
 

@@ -157,3 +157,31 @@ describe("the tables shared with the webview run", () => {
     expect(c.actual()).toEqual(c.expected());
   });
 });
+
+describe("hslToRgb rounding", () => {
+  /** The formula in whole numbers: channels in units of 1/600,000, rounded half up. */
+  function exact(h: number, s: number, l: number): [number, number, number] {
+    const c = (100 - Math.abs(2 * l - 100)) * s; // units of 1/10,000
+    const t = (((h % 360) + 360) % 360) % 120;
+    const x = c * (60 - Math.abs(t - 60)); // units of 1/600,000
+    const m = l * 6000 - c * 30;
+    const sector = Math.floor((((h % 360) + 360) % 360) / 60);
+    const parts = [[c * 60, x, 0], [x, c * 60, 0], [0, c * 60, x], [0, x, c * 60], [x, 0, c * 60], [c * 60, 0, x]][sector]!;
+    return parts.map((v) => Math.floor(((v + m) * 255 * 2 + 600_000) / 1_200_000)) as [number, number, number];
+  }
+
+  test("rounds exact halves up, as the formula does in whole numbers", () => {
+    expect(hslToRgb(10, 100, 50)).toEqual({ r: 255, g: 43, b: 0 });
+    const wrong: string[] = [];
+    for (let h = 0; h < 360; h += 7) {
+      for (let s = 0; s <= 100; s += 9) {
+        for (let l = 0; l <= 100; l += 9) {
+          const { r, g, b } = hslToRgb(h, s, l);
+          const want = exact(h, s, l);
+          if (r !== want[0] || g !== want[1] || b !== want[2]) wrong.push(`hsl(${h}, ${s}%, ${l}%)`);
+        }
+      }
+    }
+    expect(wrong).toEqual([]);
+  });
+});

@@ -104,7 +104,11 @@ export function hslToRgb(h: number, s: number, l: number): { r: number; g: numbe
   else if (H < 240) rgb = [0, X, C];
   else if (H < 300) rgb = [X, 0, C];
   else rgb = [C, 0, X];
-  const [r, g, b] = rgb.map((v) => clampChannel((v + m) * 255)) as [number, number, number];
+  // Floating point leaves some exact halves a hair below (42.5 as
+  // 42.49999999999999), which would round down. For whole-number inputs the
+  // channels are multiples of 1/40,000, so a millionth up lands every exact
+  // half above it and moves no other value across a rounding boundary.
+  const [r, g, b] = rgb.map((v) => clampChannel((v + m) * 255 + 1e-6)) as [number, number, number];
   return { r, g, b };
 }
 

@@ -179,6 +179,7 @@ export function createAppStore({ cloud = localOnlyCloud, server = offlineServer 
     stop: () => {
       vault.stop();
       timers.stop();
+      clips.suppression.clear();
     },
   };
 
