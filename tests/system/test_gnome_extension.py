@@ -7,7 +7,9 @@ stand-in listener speaking the bridge's protocol shows the reports exactly:
 their bodies, the token, the re-read after a refusal, and silence while the
 token file is missing.
 
-One shell serves every test here; each test starts its own applications."""
+One shell serves every test here; each test starts its own applications.
+The whole module runs in a network namespace of its own, so the bridge's
+fixed port is not shared with other tests on the machine."""
 
 import http.server
 import json
@@ -21,6 +23,7 @@ import unittest
 import uuid
 
 import desktop
+import private_network
 from gnome_session import GnomeSession
 from test_listeners import BRIDGE_PORT, listening_inode, owns_socket, send_report, token_file
 from test_picker import read_storage, stored_clips
@@ -331,4 +334,5 @@ class GnomeCompanion(unittest.TestCase):
 
 
 if __name__ == "__main__":
+    private_network.enter_for_this_script()
     desktop.main()
