@@ -61,8 +61,13 @@ set(CPACK_PACKAGE_NAME "quillane-desktop")
 set(CPACK_PACKAGE_VENDOR "Quillane")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Quillane Cross-Platform System Clipboard & Universal Sync App")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Keeps every text and image you copy together with the app it came from, and brings the history up in a small picker on Ctrl+Shift+V or from the tray. Copied secrets stay out of the plain history and can go into an end-to-end encrypted vault; signed in, the history syncs with your account. Works in X11 and Wayland sessions.")
+# Debian's long description: lines of at most 80 columns.
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
+  "Keeps every text and image you copy together with the app it came from,\n"
+  "and brings the history up in a small picker on Ctrl+Shift+V or from the\n"
+  "tray. Copied secrets stay out of the plain history and can go into an\n"
+  "end-to-end encrypted vault; signed in, the history syncs with your\n"
+  "account. Works in X11 and Wayland sessions.")
 set(CPACK_PACKAGE_CONTACT "Quillane")
 set(CPACK_PACKAGING_INSTALL_PREFIX "/usr")
 set(CPACK_STRIP_FILES ON)
