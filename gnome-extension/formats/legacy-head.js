@@ -3,4 +3,4 @@
 'use strict';
 
 imports.gi.versions.Soup = '3.0';
-const {GLib, Gio, Meta, Soup, St} = imports.gi;
+const {GLib, Gio, Meta, Soup} = imports.gi;

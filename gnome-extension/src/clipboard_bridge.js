@@ -2,12 +2,77 @@
 // reads each new text with the window it was copied in, and hands it to the
 // reporter, which posts it to the program on 127.0.0.1.
 //
+// Each text is read from the very owner that was announced, not from
+// whoever owns the clipboard once the read starts: with two copies close
+// together, the first text is neither lost nor paired with the second
+// owner's types (a password manager's copy read as an ordinary one).
+//
 // Runs on the shell's main loop; every operation is asynchronous so that a
 // slow clipboard owner or a busy program never holds up the desktop.
 
 const BRIDGE_URL = `http://127.0.0.1:${BRIDGE_PORT}/clip`;
 // How long one report may take before it is given up.
 const BRIDGE_REQUEST_TIMEOUT_SECONDS = 5;
+const SELECTION_READ_CHUNK = 16384;
+// An owner that does not hand over its text in this time is passed over, so
+// a hung application cannot hold up the reports of later copies.
+const SELECTION_READ_TIMEOUT_MS = 3000;
+
+function readBytes(stream, cancellable) {
+    return new Promise((resolve, reject) => {
+        stream.read_bytes_async(SELECTION_READ_CHUNK, GLib.PRIORITY_DEFAULT, cancellable, (source, result) => {
+            try {
+                resolve(source.read_bytes_finish(result));
+            } catch (error) {
+                reject(error);
+            }
+        });
+    });
+}
+
+// The owner's text as UTF-8, or null when it offers none, fails, or offers
+// more than a report can carry (the rest is never read into the shell).
+async function readSelectionText(source, mimetypes, limit, cancellable) {
+    const type = preferredTextType(mimetypes);
+    if (type === null)
+        return null;
+    const stream = await new Promise(resolve => {
+        source.read_async(type, cancellable, (selectionSource, result) => {
+            try {
+                resolve(selectionSource.read_finish(result));
+            } catch (error) {
+                resolve(null);
+            }
+        });
+    });
+    if (!stream)
+        return null;
+    try {
+        const chunks = [];
+        let size = 0;
+        for (;;) {
+            // eslint-disable-next-line no-await-in-loop
+            const bytes = (await readBytes(stream, cancellable)).toArray();
+            if (bytes.length === 0)
+                break;
+            size += bytes.length;
+            if (size > limit)
+                return null;
+            chunks.push(bytes);
+        }
+        const joined = new Uint8Array(size);
+        let offset = 0;
+        for (const chunk of chunks) {
+            joined.set(chunk, offset);
+            offset += chunk.length;
+        }
+        return new TextDecoder().decode(joined);
+    } catch (error) {
+        return null;
+    } finally {
+        stream.close_async(GLib.PRIORITY_DEFAULT, null, null);
+    }
+}
 
 function loadFileText(path, cancellable) {
     const file = Gio.File.new_for_path(path);
@@ -36,8 +101,10 @@ class ClipboardBridge {
         this._session = new Soup.Session({timeout: BRIDGE_REQUEST_TIMEOUT_SECONDS});
         // Copies go to the program on this machine and never through a proxy.
         this._session.set_proxy_resolver(null);
-        this._clipboard = St.Clipboard.get_default();
         this._delays = new Set();
+        // Reads in progress, each with the timer that gives it up.
+        this._reading = new Map();
+        this._reads = Promise.resolve();
         this._reporter = new BridgeReporter({
             readTokenFile: () => loadFileText(bridgeTokenPath(), this._cancellable),
             listenerIsOurs: () => this._listenerIsOurs(),
@@ -64,23 +131,47 @@ class ClipboardBridge {
         for (const id of this._delays)
             GLib.source_remove(id);
         this._delays.clear();
+        for (const [cancellable, timer] of this._reading) {
+            GLib.source_remove(timer);
+            cancellable.cancel();
+        }
+        this._reading.clear();
         this._cancellable.cancel();
         this._session.abort();
         this._selection = null;
-        this._clipboard = null;
     }
 
     _onOwnerChanged(type, source) {
         // The owner clearing (its application exited) is no copy.
         if (type !== Meta.SelectionType.SELECTION_CLIPBOARD || !source)
             return;
-        const ignore = (source.get_mimetypes() ?? []).includes(PASSWORD_HINT_TYPE);
+        const mimetypes = source.get_mimetypes() ?? [];
+        const ignore = mimetypes.includes(PASSWORD_HINT_TYPE);
         // The copying window is the focused one now, not once the text is read.
         const origin = describeWindow(global.display.focus_window);
         const reporter = this._reporter;
-        this._clipboard.get_text(St.ClipboardType.CLIPBOARD, (_clipboard, text) => {
+        // Offers are made in the order of the owner changes, whichever read
+        // finishes first.
+        const read = this._readOwnerText(source, mimetypes).catch(() => null);
+        this._reads = Promise.all([this._reads, read]).then(([, text]) => {
             if (typeof text === 'string')
                 reporter.offer({text, ...origin, ignore});
+        }).catch(() => {});
+    }
+
+    _readOwnerText(source, mimetypes) {
+        const cancellable = new Gio.Cancellable();
+        const timer = GLib.timeout_add(GLib.PRIORITY_DEFAULT, SELECTION_READ_TIMEOUT_MS, () => {
+            this._reading.delete(cancellable);
+            cancellable.cancel();
+            return GLib.SOURCE_REMOVE;
+        });
+        this._reading.set(cancellable, timer);
+        return readSelectionText(source, mimetypes, BRIDGE_BODY_LIMIT, cancellable).finally(() => {
+            if (this._reading.has(cancellable)) {
+                GLib.source_remove(timer);
+                this._reading.delete(cancellable);
+            }
         });
     }
 

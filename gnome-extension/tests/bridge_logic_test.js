@@ -103,6 +103,18 @@ const tests = {
         assertEqual(describeWindow(null), {source: '', windowTitle: ''}, 'no focused window');
     },
 
+    'the text is read as UTF-8 text, in order of preference'() {
+        const cases = [
+            [['text/plain', 'UTF8_STRING', 'text/plain;charset=utf-8'], 'text/plain;charset=utf-8'],
+            [['TEXT', 'UTF8_STRING', 'text/plain'], 'UTF8_STRING'],
+            [['x-kde-passwordManagerHint', 'text/plain'], 'text/plain'],
+            [['image/png', 'STRING', ' text/plain'], null],
+            [[], null],
+        ];
+        for (const [types, expected] of cases)
+            assertEqual(preferredTextType(types), expected, `text type of ${types}`);
+    },
+
     async 'each new text is reported once, in the order copied'() {
         const bridge = fakeBridge({sendDelay: 5});
         for (const text of ['one', 'one', 'two', 'one', 'three', 'three'])
