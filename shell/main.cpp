@@ -21,5 +21,5 @@ int main(int argc, char** argv) {
     case quillane::CommandLineAction::Run:
       break;
   }
-  return quillane::run(line.options);
+  quillane::run(line.options);
 }

@@ -1,7 +1,5 @@
 #include "shell/run.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -13,10 +11,10 @@
 #include "config/content_security_policy.h"
 #include "config/embedded_assets.h"
 #include "config/window_config.h"
+#include "platform/core/desktop_state.h"
 #include "platform/core/threads.h"
 #include "platform/gtk/webview_app.h"
 #include "shell/commands.h"
-#include "platform/core/desktop_state.h"
 #include "shell/setup_hook.h"
 #include "shell/window_events.h"
 #include "shell/window_toggle.h"
@@ -24,22 +22,17 @@
 namespace quillane {
 namespace {
 
-constexpr std::size_t kContextStackBytes = 8 * 1024 * 1024;
-
-struct ContextJob {
-  std::optional<WebviewAppOptions> options;
-  std::string error;
-};
+[[noreturn]] void fail_start(const std::string& message) {
+  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fflush(stderr);
+  std::_Exit(101);
+}
 
 // Builds the compiled-in context: identity, window, policy, capability, icon
 // and the page's files (checked to decompress).
-void* build_context(void* data) {
-  auto* job = static_cast<ContextJob*>(data);
+WebviewAppOptions build_context() {
   try {
-    if (!verify_embedded_assets()) {
-      job->error = "the embedded page is corrupt";
-      return nullptr;
-    }
+    if (!verify_embedded_assets()) fail_start("failed to build the application context: the embedded page is corrupt");
     WebviewAppOptions options;
     options.application_id = std::string(identity::kApplicationId);
     options.product_name = std::string(identity::kProductName);
@@ -57,36 +50,24 @@ void* build_context(void* data) {
     options.icon_size = kDefaultIconSize;
     options.is_granted = is_operation_granted;
     options.is_openable_url = is_openable_url;
-    job->options = std::move(options);
+    return options;
   } catch (const std::exception& e) {
-    job->error = e.what();
+    fail_start(std::string("failed to build the application context: ") + e.what());
   }
-  return nullptr;
 }
 
-[[noreturn]] void fail_start(const std::string& message) {
-  std::fprintf(stderr, "%s\n", message.c_str());
-  std::fflush(stderr);
-  std::exit(101);
-}
-
-WebviewAppOptions build_context_on_large_stack() {
-  ContextJob job;
-  pthread_attr_t attributes;
-  pthread_t thread;
-  if (pthread_attr_init(&attributes) != 0 ||
-      pthread_attr_setstacksize(&attributes, kContextStackBytes) != 0 ||
-      pthread_create(&thread, &attributes, build_context, &job) != 0)
-    fail_start("failed to build the application context: the thread could not be created");
-  pthread_attr_destroy(&attributes);
-  pthread_join(thread, nullptr);
-  if (!job.options) fail_start("failed to build the application context: " + job.error);
-  return std::move(*job.options);
+// The end of the quit sequence. The loop has stopped and every handle is
+// dead, but worker threads (the watcher, the listeners, the shortcut's event
+// thread) may still hold cells and handles: the process ends here, with its
+// status, rather than unwinding into destructors that those threads use.
+[[noreturn]] void end_process(int status) {
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
 
 }  // namespace
 
-int run(const StartOptions& start) {
+void run(const StartOptions& start) {
   // The shared cells, before anything that holds them exists.
   SharedCells cells;
   DesktopStatePtr state = make_desktop_state(cells);
@@ -96,7 +77,7 @@ int run(const StartOptions& start) {
   window_events.capture_paused = cells.capture_paused;
   window_events.last_focus_capture_ms = cells.last_focus_capture_ms;
 
-  WebviewAppOptions options = build_context_on_large_stack();
+  WebviewAppOptions options = build_context();
   // A start in the tray creates the window and its page but leaves it
   // unmapped; the shortcut or the tray brings it up later. Such a start
   // (a session's autostart) also leaves an already running instance alone.
@@ -124,7 +105,7 @@ int run(const StartOptions& start) {
   });
   // A second start brings this instance's window up.
   app->set_second_instance_handler([](AppHandlePtr app_handle) { show_window(*app_handle); });
-  return app->run();
+  end_process(app->run());
 }
 
 }  // namespace quillane

@@ -3,63 +3,53 @@
 #include <glib.h>
 
 #include <atomic>
-#include <condition_variable>
-#include <memory>
-#include <mutex>
 #include <thread>
 
 namespace quillane {
 namespace {
 
+// Plain atomics: they are read by threads that may outlive any object.
 std::atomic<bool> g_marked{false};
-std::thread::id g_main_id;
+std::atomic<std::thread::id> g_main_id{};
+std::atomic<bool> g_taking_work{true};
 
-struct Waiter {
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-  bool result = false;
-};
+gboolean run_task_cb(gpointer data) {
+  // An exception must not unwind through the C main loop; a waiter sees the
+  // task as one that never answered.
+  try {
+    (*static_cast<std::function<void()>*>(data))();
+  } catch (...) {
+  }
+  return G_SOURCE_REMOVE;
+}
+
+void free_task_cb(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
 
 void mark_main_thread() {
-  g_main_id = std::this_thread::get_id();
+  g_main_id.store(std::this_thread::get_id());
   g_marked.store(true);
 }
 
-bool on_main_thread() { return g_marked.load() && std::this_thread::get_id() == g_main_id; }
+bool on_main_thread() { return g_marked.load() && std::this_thread::get_id() == g_main_id.load(); }
 
-void post_to_main_thread(std::function<void()> task) {
+bool post_to_main_thread(std::function<void()> task) {
+  if (!g_taking_work.load()) return false;
   auto* owned = new std::function<void()>(std::move(task));
-  g_main_context_invoke_full(
-      nullptr, G_PRIORITY_DEFAULT,
-      [](gpointer data) -> gboolean {
-        // An exception must not unwind through the C main loop; the task's
-        // own waiters see it as a task that never answered.
-        try {
-          (*static_cast<std::function<void()>*>(data))();
-        } catch (...) {
-        }
-        return G_SOURCE_REMOVE;
-      },
-      owned, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+  // An idle source on the default context is always queued. (Invoking on the
+  // context would run the task right here whenever no thread owns the
+  // context, as after the loop has ended.)
+  GSource* source = g_idle_source_new();
+  g_source_set_priority(source, G_PRIORITY_DEFAULT);
+  g_source_set_callback(source, run_task_cb, owned, free_task_cb);
+  g_source_attach(source, g_main_context_default());
+  g_source_unref(source);
+  return true;
 }
 
-bool run_on_main_thread_and_wait(const std::function<bool()>& task, std::chrono::milliseconds timeout) {
-  if (on_main_thread()) return task();
-  auto waiter = std::make_shared<Waiter>();
-  // The task is copied: a caller that gave up waiting may be gone when it runs.
-  post_to_main_thread([waiter, task] {
-    bool result = task();
-    std::lock_guard<std::mutex> guard(waiter->mutex);
-    waiter->done = true;
-    waiter->result = result;
-    waiter->cv.notify_all();
-  });
-  std::unique_lock<std::mutex> lock(waiter->mutex);
-  if (!waiter->cv.wait_for(lock, timeout, [&] { return waiter->done; })) return false;
-  return waiter->result;
-}
+void stop_posting_to_main_thread() { g_taking_work.store(false); }
+
+bool main_thread_takes_work() { return g_taking_work.load(); }
 
 }  // namespace quillane

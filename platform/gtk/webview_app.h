@@ -7,6 +7,13 @@
 //
 // Thread safety: build and run on the main thread. The AppHandle it hands out
 // may be used from any thread.
+//
+// Quitting: `AppHandle::exit` ends the loop. In the application's shutdown,
+// on the UI thread, posting to the main loop stops and every handle goes dead
+// before the window is destroyed; `run` then returns the status. Worker
+// threads may still hold handles and cells at that point, so a program ends
+// the process right away (flushing its output, without running static
+// destructors) instead of returning from `main`.
 
 #include <cstdint>
 #include <functional>
@@ -83,7 +90,8 @@ class WebviewApp {
   void set_window_event_handler(WindowEventHandler handler);
   void set_second_instance_handler(SecondInstanceHandler handler);
 
-  // Runs the event loop until `AppHandle::exit`; returns the exit status.
+  // Runs the event loop until `AppHandle::exit`; returns the exit status
+  // once the shutdown above has run.
   // When another instance already runs, hands over to it and returns 0.
   // A failing setup handler makes it return after writing the error.
   int run();

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -48,29 +51,73 @@ TEST_F(MainThread, PostedTasksRunOnTheLoopInOrderAndAThrowingTaskEndsOnlyItself)
   EXPECT_EQ(order, (std::vector<int>{1, 2}));
 }
 
-TEST_F(MainThread, WaitingRunsAtOnceOnTheUiThreadAndGivesUpAfterTheTimeout) {
-  EXPECT_TRUE(run_on_main_thread_and_wait([] { return true; }, std::chrono::milliseconds(0)));
+struct Counter {
+  std::shared_ptr<std::atomic<int>> runs = std::make_shared<std::atomic<int>>(0);
+  std::string text;
+};
 
-  // From another thread with nobody iterating the loop: the wait times out
-  // and the task still runs safely later.
-  std::atomic<bool> ran{false};
-  bool answer = true;
-  std::thread waiter([&] {
-    answer = run_on_main_thread_and_wait([&] { return ran = true; }, std::chrono::milliseconds(50));
-  });
-  waiter.join();
-  EXPECT_FALSE(answer);
-  iterate_until(ran);
-  EXPECT_TRUE(ran);
+TEST_F(MainThread, AQuestionRunsAtOnceOnTheUiThreadAndIsAnsweredFromAnother) {
+  Counter counter{.text = "on the UI thread"};
+  auto here = ask_main_thread([](Counter& c) { return c.text.size(); }, counter, std::chrono::milliseconds(0));
+  EXPECT_EQ(here, std::optional<std::size_t>(16));
 
+  std::optional<std::string> answer;
   std::atomic<bool> answered{false};
   std::thread asker([&] {
-    answer = run_on_main_thread_and_wait([] { return true; }, std::chrono::seconds(5));
+    answer = ask_main_thread([](Counter& c) { return c.text + " answered"; }, Counter{.text = "asked"},
+                             std::chrono::seconds(5));
     answered = true;
   });
   iterate_until(answered);
   asker.join();
-  EXPECT_TRUE(answer);
+  EXPECT_EQ(answer, std::optional<std::string>("asked answered"));
+
+  auto thrown = ask_main_thread([](Counter&) -> int { throw std::runtime_error("no"); }, counter,
+                                std::chrono::milliseconds(0));
+  EXPECT_FALSE(thrown);
+}
+
+// The UI loop is busy past the caller's limit: the caller gives up and its
+// frame is gone when the question finally runs. The question works only on
+// what it owns (under AddressSanitizer a question that reached into the
+// caller's frame is reported as a stack use after return).
+TEST_F(MainThread, AQuestionThatOutlivesItsCallerTouchesOnlyWhatItOwns) {
+  Counter counter;
+  std::optional<int> answer = 1;
+  std::thread asker([&] {
+    std::string local = "a string that lives in the caller's frame";
+    answer = ask_main_thread(
+        [](Counter& c) {
+          c.text.assign(4096, 'x');
+          return ++*c.runs;
+        },
+        Counter{counter.runs, local}, std::chrono::milliseconds(50));
+  });
+  asker.join();  // the caller's frame is gone; the loop has not run yet
+  EXPECT_FALSE(answer);
+  const gint64 until = g_get_monotonic_time() + G_USEC_PER_SEC;
+  while (counter.runs->load() == 0 && g_get_monotonic_time() < until) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_EQ(counter.runs->load(), 1);
+}
+
+// Once the quit sequence has stopped posting, nothing more is queued or run,
+// a question answers at once, and a posted task is freed on the caller.
+TEST_F(MainThread, AfterPostingStopsNothingIsQueuedAndQuestionsAnswerAtOnce) {
+  ASSERT_TRUE(main_thread_takes_work());
+  stop_posting_to_main_thread();
+  EXPECT_FALSE(main_thread_takes_work());
+  auto held = std::make_shared<int>(7);
+  std::weak_ptr<int> watch = held;
+  EXPECT_FALSE(post_to_main_thread([held = std::move(held)] { FAIL() << "ran after posting stopped"; }));
+  EXPECT_TRUE(watch.expired());
+
+  std::optional<int> answer = 1;
+  std::thread asker([&] {
+    answer = ask_main_thread([](Counter& c) { return ++*c.runs; }, Counter{}, std::chrono::seconds(30));
+  });
+  asker.join();  // returned without the 30 s wait
+  EXPECT_FALSE(answer);
+  EXPECT_FALSE(g_main_context_pending(nullptr));
 }
 
 }  // namespace

@@ -1,0 +1,92 @@
+// The command and event bridge with the page: requests from the page's
+// script channel are checked and answered, events for the page are
+// delivered as script or held until the page listens.
+
+#include "platform/gtk/webview_impl.h"
+#include "platform/gtk/main_thread.h"
+
+namespace quillane {
+namespace {
+
+constexpr std::string_view kFrameworkPrefix = "framework/";
+
+std::string script_literal(const Json& value) {
+  // ASCII-only JSON is also a valid script expression.
+  return value.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+void deliver(WebKitWebView* webview, const std::string& event, const std::string& payload_script) {
+  std::string script =
+      "window.__quillane_ipc&&window.__quillane_ipc.__deliver(" + script_literal(event) + "," + payload_script + ");";
+  webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
+}  // namespace
+
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result) {
+  if (!result.ok) {
+    webkit_script_message_reply_return_error_message(reply, result.error.c_str());
+    return;
+  }
+  std::string text = to_compact_json(result.value);
+  JSCValue* answer = jsc_value_new_string(context, text.c_str());
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+}
+
+bool Impl::is_our_page() const {
+  if (!webview) return false;
+  return origin_of(webkit_web_view_get_uri(webview)) == page_origin();
+}
+
+void Impl::emit_on_ui(const std::string& event, const Json& payload) {
+  if (!webview) return;
+  auto it = listeners.find(event);
+  if (it != listeners.end() && !it->second.empty()) {
+    deliver(webview, event, script_literal(payload));
+    return;
+  }
+  // The page is not listening yet (or not loaded): script run now would be
+  // lost, so the event waits.
+  held.hold(event, script_literal(payload));
+}
+
+void Impl::flush_held(const std::string& event) {
+  if (!webview) return;
+  for (const std::string& payload : held.take(event)) deliver(webview, event, payload);
+}
+
+gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer user_data) {
+  auto* impl = static_cast<Impl*>(user_data);
+  // The request comes from web content: everything in it is checked here.
+  if (!impl->is_our_page()) {
+    webkit_script_message_reply_return_error_message(reply, "commands are only available to the application page");
+    return TRUE;
+  }
+  if (!jsc_value_is_string(message)) {
+    webkit_script_message_reply_return_error_message(reply, "malformed request");
+    return TRUE;
+  }
+  gchar* raw = jsc_value_to_string(message);
+  Json request = Json::parse(raw ? raw : "", nullptr, false);
+  g_free(raw);
+  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) {
+    webkit_script_message_reply_return_error_message(reply, "malformed request");
+    return TRUE;
+  }
+  std::string name = request["cmd"].get<std::string>();
+  Json args = request.contains("args") ? request["args"] : Json::object();
+  JSCContext* context = jsc_value_get_context(message);
+  if (std::string_view(name).starts_with(kFrameworkPrefix)) {
+    impl->framework_operation(std::string_view(name).substr(kFrameworkPrefix.size()), args, reply, context);
+  } else if (impl->command_handler) {
+    reply_with(reply, context, impl->command_handler(name, args));
+  } else {
+    reply_with(reply, context, CommandResult::failure("command " + name + " not found"));
+  }
+  return TRUE;
+}
+
+}  // namespace quillane

@@ -1,0 +1,102 @@
+#pragma once
+
+// The inside of WebviewApp, shared by the files that each handle one concern
+// of it: serving the page, navigation policy, the command bridge, the
+// framework operations, the window and application handles, the instance
+// lock. Not for use outside platform/gtk.
+//
+// Thread safety: every member is used on the UI thread only, except `alive`,
+// which any thread may read. `alive` turns false in the application's
+// shutdown signal, on the UI thread, before anything of Impl is torn down;
+// work posted from other threads checks it on the UI thread first.
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "platform/gtk/held_events.h"
+#include "platform/gtk/webview_app.h"
+
+namespace quillane {
+
+using Alive = std::shared_ptr<std::atomic<bool>>;
+
+struct WebviewApp::Impl {
+  WebviewAppOptions options;
+  GtkApplication* application = nullptr;
+  GtkWidget* window = nullptr;
+  WebKitWebView* webview = nullptr;
+  std::shared_ptr<Window> window_handle;
+  AppHandlePtr handle;
+  Alive alive = std::make_shared<std::atomic<bool>>(true);
+
+  CommandHandler command_handler;
+  SetupHandler setup_handler;
+  WindowEventHandler window_event_handler;
+  SecondInstanceHandler second_instance_handler;
+
+  bool activated = false;
+  int exit_status = 0;
+  std::optional<std::string> setup_error;
+
+  // The page's listeners by event name, and events held until it listens.
+  std::map<std::string, std::set<std::int64_t>> listeners;
+  HeldEvents held;
+
+  // The last button press on the webview, for window dragging.
+  guint press_button = 0;
+  gdouble press_x_root = 0, press_y_root = 0;
+  guint32 press_time = 0;
+
+  std::string page_origin() const { return options.page_scheme + "://" + options.page_host; }
+  bool is_our_page() const;
+  void emit_on_ui(const std::string& event, const Json& payload);
+  void flush_held(const std::string& event);
+  // A framework operation the page called; `reply` answers it, now or later.
+  void framework_operation(std::string_view operation, const Json& args, WebKitScriptMessageReply* reply,
+                           JSCContext* context);
+  void build_window();
+  void shut_down();
+};
+
+using Impl = WebviewApp::Impl;
+
+// "scheme://host" of a URI, or empty when it cannot be parsed.
+std::string origin_of(const char* uri);
+
+// page_server.cpp
+void serve_request_cb(WebKitURISchemeRequest* request, gpointer impl);
+
+// navigation_policy.cpp
+gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer impl);
+// Hands an openable URL to the desktop's default handler without waiting;
+// `done` (may be empty) receives nothing on success or the error text, on
+// the UI thread.
+void open_with_default_handler(const Impl& impl, const std::string& url,
+                               std::function<void(std::optional<std::string> error)> done);
+
+// command_bridge.cpp
+gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
+                           gpointer impl);
+void reply_with(WebKitScriptMessageReply* reply, JSCContext* context, const CommandResult& result);
+
+// window_handle.cpp
+std::shared_ptr<Window> make_gtk_window_handle(Impl* impl, std::string label);
+
+// app_handle.cpp
+AppHandlePtr make_gtk_app_handle(Impl* impl);
+
+// instance_lock.cpp
+// Takes the per-user instance lock for the life of the process; false when
+// another instance holds it.
+bool hold_instance_lock(const std::string& application_id);
+
+}  // namespace quillane
