@@ -89,9 +89,17 @@ class XServer:
         self.wm = None
         if window_manager:
             self.wm = processes.start(["openbox", "--sm-disable"], env=self.env)
-            wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout
-                       and "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout,
-                       message="openbox")
+
+            def managed():
+                # On a busy machine openbox can give up while the display is
+                # still settling; it is started again until it manages it.
+                if self.wm.poll() is not None:
+                    self.wm = processes.start(["openbox", "--sm-disable"], env=self.env)
+                    return False
+                return ("_NET_SUPPORTING_WM_CHECK" in self.run(["xprop", "-root"]).stdout
+                        and "window id" in self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]).stdout)
+
+            wait_until(managed, timeout=30, message="openbox")
 
     def run(self, argv, input=None, timeout=10, check=False, text=True):
         return subprocess.run(argv, env=self.env, input=input, capture_output=True, timeout=timeout,
