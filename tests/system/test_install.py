@@ -259,6 +259,12 @@ class StartedAsADesktopStartsIt(desktop.DesktopTestCase):
         self.launch(menu)
         desktop.wait_until(lambda: self.x.is_viewable(window) and self.x.active_window() == window,
                            timeout=30, message="the window raised by the menu start")
+        # The desktop ties the window to the menu entry (its icon, its name
+        # in the task list) by the application id, or else by the class.
+        props = self.x.xprop(window, "_GTK_APPLICATION_ID", "WM_CLASS")
+        self.assertEqual(os.path.basename(menu.get_filename()), APP_ID + ".desktop")
+        self.assertIn(f'_GTK_APPLICATION_ID(UTF8_STRING) = "{APP_ID}"', props)
+        self.assertIn(f'WM_CLASS(STRING) = "{menu.get_startup_wm_class()}"', props)
         tray.click("Quit Quillane")
         self.assertEqual(self.exit_status(pid), 0)
 
