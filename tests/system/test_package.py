@@ -15,6 +15,7 @@ except ImportError:
     raise
 
 import desktop
+from test_shell_window import page_rendered
 from test_tray_shortcut import Bus, Tray, start_watcher
 
 WORK = os.path.join(desktop.BUILD_DIR, "package-test")
@@ -81,13 +82,8 @@ class DebianPackage(desktop.DesktopTestCase):
         window = desktop.wait_until(lambda: x.find_windows(name="^Quillane$", only_visible=True), timeout=60,
                                     message="the main window")[0]
         shot = os.path.join(self.tmp, "page.png")
-
-        def page_rendered():
-            x.run(["import", "-window", str(window), shot], timeout=20, check=True)
-            out = x.run([desktop.CONVERT, shot, "-format", "%k", "info:"]).stdout.strip()
-            return out.isdigit() and int(out) > 8
-
-        desktop.wait_until(page_rendered, timeout=60, interval=0.5, message="the page rendered")
+        desktop.wait_until(lambda: page_rendered(x, window, shot), timeout=60, interval=0.5,
+                           message="the page rendered")
         Tray(Bus(), registered["registered"]).click("Quit Quillane")
         self.assertEqual(program.wait(30), 0)
 
