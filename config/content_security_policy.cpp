@@ -15,7 +15,7 @@ std::string content_security_policy() {
   policy += "img-src 'self' data: blob: https: http://localhost:3000; ";
   policy += "font-src 'self' data:; ";
   policy += "connect-src 'self' " + server + " https://" + auth + " wss://" + auth + " https://*." + realtime +
-            " wss://*." + realtime + " http://localhost:3000 http://127.0.0.1:3000 ipc: http://ipc.localhost; ";
+            " wss://*." + realtime + " http://localhost:3000 http://127.0.0.1:3000 ipc: http://ipc.localhost" + settings::kExtraConnectSources + "; ";
   policy += "frame-src 'none'; ";
   policy += "object-src 'none'";
   return policy;

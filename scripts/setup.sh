@@ -33,3 +33,7 @@ fi
 if [[ ! -f "$here/web/node_modules/.package-lock.json" || "$here/web/package-lock.json" -nt "$here/web/node_modules/.package-lock.json" ]]; then
   (cd "$here/web" && npm ci --no-audit --no-fund --loglevel=error)
 fi
+# The tests' stand-in of the product's web service (TypeScript on Node, SQLite).
+if [[ ! -f "$here/tests/server/node_modules/.package-lock.json" || "$here/tests/server/package-lock.json" -nt "$here/tests/server/node_modules/.package-lock.json" ]]; then
+  (cd "$here/tests/server" && npm ci --no-audit --no-fund --loglevel=error)
+fi

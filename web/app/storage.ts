@@ -3,10 +3,12 @@
 
 import { cutHistory, maxHistoryClips } from "../logic/historyCut";
 import { normalizeOrigin, productServerOrigin } from "../sync/origin";
-import type { ClipRecord, DesktopSession } from "../sync/types";
+import type { ClipRecord } from "../sync/types";
+
+// The session record is kept by the sync side, beside the history.
+export { loadSession, saveSession, sessionKey } from "../sync/sessionStore";
 
 export const configKey = "quillane_desktop_config_v1";
-export const sessionKey = "quillane_desktop_session_v1";
 export const localClipsKey = "quillane_desktop_local_clips_v1";
 
 /** Most clips kept in the history. */
@@ -81,27 +83,6 @@ export function saveConfig(config: DesktopConfig): void {
     storage()?.setItem(configKey, JSON.stringify(config));
   } catch {
     // A full storage keeps the preference for this run only.
-  }
-}
-
-export function loadSession(): DesktopSession | null {
-  const stored = readJson(sessionKey);
-  if (!stored || typeof stored !== "object" || Array.isArray(stored)) return null;
-  const session = stored as DesktopSession;
-  if (typeof session.serverUrl === "string" && session.serverUrl.includes("localhost")) {
-    const corrected = { ...session, serverUrl: productServerOrigin };
-    saveSession(corrected);
-    return corrected;
-  }
-  return session;
-}
-
-export function saveSession(session: DesktopSession | null): void {
-  try {
-    if (session) storage()?.setItem(sessionKey, JSON.stringify(session));
-    else storage()?.removeItem(sessionKey);
-  } catch {
-    // The session in memory continues unharmed.
   }
 }
 

@@ -16,3 +16,15 @@ export function normalizeOrigin(value: string | null | undefined): string {
   if (/^https?:\/\//i.test(trimmed)) return trimmed;
   return `https://${trimmed}`;
 }
+
+/**
+ * The origins a sign-in tries, in order: the configured one (unless it is
+ * empty or names localhost), then the product server; each only once.
+ */
+export function candidateOrigins(configured: string | null | undefined): string[] {
+  const origins: string[] = [];
+  const value = (configured ?? "").trim();
+  if (value && !value.includes("localhost")) origins.push(normalizeOrigin(value));
+  if (!origins.includes(productServerOrigin)) origins.push(productServerOrigin);
+  return origins;
+}
