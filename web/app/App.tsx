@@ -9,7 +9,8 @@ import { isNativeShell, openExternal } from "./bridge";
 import type { ClipCardHandlers } from "./ClipCard";
 import { ClipList } from "./ClipList";
 import { filterCounts, isPlainClip } from "./clipView";
-import type { CloudActions } from "./cloud";
+import type { CloudActions, CloudFactory } from "./cloud";
+import type { ServerClient } from "./serverClient";
 import { EmptyState } from "./EmptyState";
 import { Footer } from "./Footer";
 import { usePickerKeys } from "./keyboard";
@@ -32,16 +33,18 @@ export type { View } from "./store/picker";
 const maxOfferedTransforms = 6;
 
 export interface AppProps {
-  /** The cloud side; signed out or without sync, every action does nothing. Read once, at mount. */
-  cloud?: CloudActions;
+  /** The cloud side, or what makes it from the state; without it every action does nothing. Read once, at mount. */
+  cloud?: CloudActions | CloudFactory;
+  /** The product server's client for signing in and the vault. Read once, at mount. */
+  server?: ServerClient;
   /** Called with the session-expiry handler at start and with null at unmount. */
   registerSessionExpired?: (handler: (() => void) | null) => void;
   /** The application store; by default one of its own, made at mount. */
   store?: AppStore;
 }
 
-export function App({ cloud, registerSessionExpired, store: given }: AppProps) {
-  const store = useMemo(() => given ?? createAppStore({ cloud }), [given]);
+export function App({ cloud, server, registerSessionExpired, store: given }: AppProps) {
+  const store = useMemo(() => given ?? createAppStore({ cloud, server }), [given]);
   const { actions, picker } = store;
 
   useEffect(() => store.start({ registerSessionExpired }), [store, registerSessionExpired]);

@@ -1,6 +1,8 @@
 // What the picker and capture intake ask of the cloud side. Signed out, every
 // one of these does nothing; the sync engine supplies the real ones.
 
+import { createSyncEngine } from "../sync/engine";
+import type { SyncHost } from "../sync/engine";
 import type { ClipRecord, DesktopSession } from "../sync/types";
 
 export interface CloudActions {
@@ -21,3 +23,9 @@ export const localOnlyCloud: CloudActions = {
   deleteServerClip: async () => undefined,
   startBackgroundSync: () => () => {},
 };
+
+/** Makes the cloud side from the application's state, once that exists. */
+export type CloudFactory = (host: SyncHost) => CloudActions;
+
+/** The sync engine against the product's service. */
+export const connectCloud: CloudFactory = (host) => createSyncEngine(host);

@@ -1,6 +1,8 @@
 // What the page asks of the product server for signing in and for the vault,
 // as one record, so a test or a preview can stand in for the real client.
 
+import { createSecretClip, encryptExistingClip, fetchEncryptedSecret, fetchVaultKeys } from "../sync/endpoints";
+import { signIn } from "../sync/signIn";
 import type { DesktopSession } from "../sync/types";
 import type { EncryptedSecretResult, SavedClipResult, VaultKeyInfo } from "../vault/api";
 import type { SignInOutcome } from "./signInFlows";
@@ -36,4 +38,13 @@ export const offlineServer: ServerClient = {
   fetchEncryptedSecret: unreachable,
   createSecretClip: unreachable,
   encryptExistingClip: unreachable,
+};
+
+/** The product's service, reached with the page's own client. */
+export const onlineServer: ServerClient = {
+  signIn,
+  fetchVaultKeys,
+  fetchEncryptedSecret,
+  createSecretClip,
+  encryptExistingClip,
 };

@@ -16,7 +16,7 @@ import { createCaptureIntake } from "../captureIntake";
 import { createClipActions } from "../clipActions";
 import { nextFilter } from "../clipView";
 import { localOnlyCloud } from "../cloud";
-import type { CloudActions } from "../cloud";
+import type { CloudActions, CloudFactory } from "../cloud";
 import { startApp } from "./startup";
 import type { StartOptions, StartupHandlers } from "./startup";
 import { offlineServer } from "../serverClient";
@@ -39,13 +39,13 @@ export const searchFocusDelayMs = 20;
 export const clockTickMs = 60_000;
 
 export interface AppStoreOptions {
-  /** The cloud side; signed out or without sync, every action does nothing. */
-  cloud?: CloudActions;
+  /** The cloud side (or what makes it from the state); without it, every action does nothing. */
+  cloud?: CloudActions | CloudFactory;
   /** The product server's client for signing in and the vault. */
   server?: ServerClient;
 }
 
-export function createAppStore({ cloud = localOnlyCloud, server = offlineServer }: AppStoreOptions = {}) {
+export function createAppStore({ cloud: cloudOption, server = offlineServer }: AppStoreOptions = {}) {
   const timers = createTimers();
   const preferences = createPreferences();
   const toast = createToast(timers);
@@ -55,6 +55,21 @@ export function createAppStore({ cloud = localOnlyCloud, server = offlineServer 
   const desktop = createDesktopState();
   const picker = createPickerState({ clips: clips.list, config: preferences.config, collections: session.collections });
   const { showToast } = toast;
+  const cloud: CloudActions =
+    typeof cloudOption === "function"
+      ? cloudOption({
+          session: session.session.get,
+          // The refresh has stored the session already.
+          sessionChanged: (next) => session.session.set(next),
+          watchSession: (listener) => session.session.subscribe(() => listener(session.session.get())),
+          clips: clips.list.get,
+          updateClips: clips.update,
+          setCollections: session.collections.set,
+          setSyncing: session.syncing.set,
+          showToast,
+          isSuppressed: (id, hash) => clips.suppression.has(id, hash),
+        })
+      : (cloudOption ?? localOnlyCloud);
 
   const openSettings = () => picker.view.set("settings");
   // The search keeps the focus while the window is away, so the picker

@@ -91,3 +91,5 @@ export class StandIn {
     return (await this.control("GET", `clips?email=${encodeURIComponent(email)}`)).clips;
   }
 }
+
+export { WebSocket as NodeWebSocket } from "../../../tests/server/wsClient";
