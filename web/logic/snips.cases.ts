@@ -77,7 +77,7 @@ export const utilityClasses: ReadonlyArray<readonly [string, string, string | nu
   ["font-weight", "600", "font-semibold"], ["font-weight", "300", "font-[300]"],
   ["text-align", "center", "text-center"], ["text-align", "start", null],
   ["border-radius", "0px", null], ["border-radius", "50%", "rounded-full"], ["border-radius", "3px", "rounded-[3px]"],
-  ["border", "1px solid red", "border border-[1px_solid_red]"], ["border", "0px none rgb(0, 0, 0)", null], ["border", "none", null],
+  ["border", "1px solid red", "[border:1px_solid_red]"], ["border", "0px none rgb(0, 0, 0)", null], ["border", "none", null],
   ["box-shadow", "none", null], ["box-shadow", "0 1px 2px red", "shadow-[0_1px_2px_red]"],
   ["overflow", "hidden", "overflow-hidden"], ["overflow", "auto", null], ["cursor", "pointer", "cursor-pointer"],
   ["opacity", "1", null], ["opacity", "0.5", "opacity-[0.5]"],

@@ -138,7 +138,7 @@ describe("utility-class export", () => {
       ".ql-1 { display: flex; padding: 8px 16px; color: rgb(17, 24, 39); background-color: rgba(0, 0, 0, 0) }",
       ".ql-1 { display: flex; gap: 8px }",
       ".card .ql-2 { font-weight: 700; no-colon; COLOR : red }",
-      ".ql-4:hover { border: 1px solid red }",
+      ".ql-4:hover { border: 1px solid red; padding: 4px 8px }",
       ".ql-4:focus { opacity: 0.5 }",
       ".ql-7 { z-index: 3 }",
     ].join("\n");
@@ -147,7 +147,7 @@ describe("utility-class export", () => {
       "<u class='ql-1'>single</u><p data-class=\"ql-1\">d</p></div>";
     expect(snipToTailwind({ componentHtml: html, componentCss: css })).toBe(
       '<div class="flex py-2 px-4 text-[rgb(17,_24,_39)] gap-2 card"><b class="font-bold text-[red]">x</b>' +
-        '<i class="hover:border border-[1px_solid_red] focus:opacity-[0.5]">y</i>' +
+        '<i class="hover:[border:1px_solid_red] hover:py-1 hover:px-2 focus:opacity-[0.5]">y</i>' +
         '<span class="card">z</span><span >w</span><em class="other">v</em>' +
         "<u class='ql-1'>single</u><p data-class=\"ql-1\">d</p></div>",
     );

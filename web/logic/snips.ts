@@ -394,7 +394,7 @@ function boxSpacing(all: string, vertical: string, horizontal: string, value: st
   return null;
 }
 
-/** One declaration as utility classes (two for borders and two-value box spacing), or null. */
+/** One declaration as utility classes (two for two-value box spacing), or null. */
 export function cssToTailwind(property: string, value: string): string | null {
   const v0 = value.trim().replace(/\s+/g, " ");
   if (v0 === "" || v0 === "initial" || v0 === "inherit" || v0 === "normal" || v0 === "auto") {
@@ -435,7 +435,8 @@ export function cssToTailwind(property: string, value: string): string | null {
     case "border-radius":
       return v0 === "0px" ? null : own(radii, v0) ?? `rounded-[${v}]`;
     case "border":
-      return v0.startsWith("0px") || v0 === "none" ? null : `border border-[${v}]`;
+      // One arbitrary property: "border-[1px_solid_red]" would be read as a colour.
+      return v0.startsWith("0px") || v0 === "none" ? null : `[border:${v}]`;
     case "box-shadow":
       return v0 === "none" ? null : `shadow-[${v}]`;
     case "overflow":
@@ -463,8 +464,11 @@ function utilitiesByClass(css: string): Map<string, string[]> {
       if (colon < 0) continue;
       const utility = cssToTailwind(piece.slice(0, colon).trim().toLowerCase(), piece.slice(colon + 1).trim());
       if (utility === null) continue;
-      const entry = variant + utility;
-      if (!list.includes(entry)) list.push(entry);
+      // A variant belongs to every class of the declaration ("hover:py-2 hover:px-4").
+      for (const single of utility.split(" ")) {
+        const entry = variant + single;
+        if (!list.includes(entry)) list.push(entry);
+      }
     }
   }
   return byClass;
