@@ -5,6 +5,7 @@ import {
   getCodeLanguageInfo,
   guessCodeLanguage,
   hasCssRule,
+  hasCInclude,
   hasGoMethod,
   hasGraphqlOperation,
   hasMarkdownLink,
@@ -149,16 +150,18 @@ describe("the CSS rule test", () => {
     }
   });
 
-  test("the Python, Ruby and GraphQL tests answer as their patterns do", () => {
+  test("the Python, Ruby, GraphQL and include tests answer as their patterns do", () => {
     const pythonDef = /(?:^|\n)\s*(?:async\s+)?def\s+\w+\s*\([^)]*\)\s*(?:->\s*[^:]+)?:\s*/m;
     const rubyBlock = /(?:^|\n)\s*def\s+\w+[\s\S]*\n\s*end\b/m;
+    const include = /(?:^|\n)\s*#include\s*[<"][^>"]+[>"]/m;
     const graphql = /^\s*(?:query|mutation|subscription|fragment)\s+\w*\s*(?:\([^)]*\))?\s*\{/m;
-    const part = fc.constantFrom("def a", "async ", "(", ")", ":", "->", " ", "\n", "\r", "end", "endx", "x", "\t", "query", "{", "fragment a");
+    const part = fc.constantFrom("def a", "async ", "(", ")", ":", "->", " ", "\n", "\r", "end", "endx", "x", "\t", "query", "{", "fragment a", "#include", "<", ">", '"');
     fc.assert(
       fc.property(fc.array(part, { maxLength: 14 }).map((p) => p.join("")), (text) => {
         expect(hasPythonDef(text)).toBe(pythonDef.test(text));
         expect(hasRubyBlock(text)).toBe(rubyBlock.test(text));
         expect(hasGraphqlOperation(text)).toBe(graphql.test(text));
+        expect(hasCInclude(text)).toBe(include.test(text));
       }),
       { numRuns: 30_000 },
     );

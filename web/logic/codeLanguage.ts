@@ -163,7 +163,8 @@ export function hasGoMethod(text: string): boolean {
 }
 const PYTHON = /^[^\S\n\r\u2028\u2029]*from\s+[\w.]+\s+import\s+|^[^\S\n\r\u2028\u2029]*elif\s+.*:|if\s+__name__\s*==\s*['"]__main__['"]/m;
 const PYTHON_DEF_HEAD = /^[^\S\n\r\u2028\u2029]*(?:async\s+)?def\s+\w+\s*\(/gm;
-const C_FAMILY = /^[^\S\n\r\u2028\u2029]*#include\s*[<"][^>"]+[>"]|\bstd::\w+/m;
+const C_FAMILY = /\bstd::\w+/m;
+const C_INCLUDE_HEAD = /^[^\S\n\r\u2028\u2029]*#include\s*[<"]/gm;
 const CPP_ONLY = /\bstd::|\bnamespace\s+|\btemplate\s*<|\bcout\b|\bvector</;
 const CSHARP = /^[^\S\n\r\u2028\u2029]*using\s+System(?:\.\w+)*;|\bConsole\.WriteLine\(|public\s+(?:async\s+)?Task(?:<[^>]+>)?\s+\w+/m;
 const JAVA = /\bpublic\s+static\s+void\s+main\b|\bSystem\.out\.println\(|^[^\S\n\r\u2028\u2029]*public\s+class\s+\w+\s*(?:extends|implements|\{)/m;
@@ -235,6 +236,26 @@ export function hasGraphqlOperation(text: string): boolean {
 }
 
 /**
+ * An include line, as `/^\s*#include\s*[<"][^>"]+[>"]/m` finds it, with the
+ * search for the closing ">" or quote moving only forwards.
+ */
+export function hasCInclude(text: string): boolean {
+  let close = -2; // -1: no ">" or quote after the last search.
+  C_INCLUDE_HEAD.lastIndex = 0;
+  for (let m = C_INCLUDE_HEAD.exec(text); m !== null; m = C_INCLUDE_HEAD.exec(text)) {
+    const name = m.index + m[0].length;
+    if (close !== -1 && close < name) {
+      const gt = text.indexOf(">", name);
+      const quote = text.indexOf('"', name);
+      close = gt < 0 ? quote : quote < 0 ? gt : Math.min(gt, quote);
+    }
+    if (close < 0) return false;
+    if (close > name) return true;
+  }
+  return false;
+}
+
+/**
  * A Ruby method with an "end" on a later line, as
  * `/^\s*def\s+\w+[\s\S]*\n\s*end\b/m` finds it. The first "def" decides:
  * a later one has less text after it. Written as that pattern, each "def"
@@ -249,7 +270,7 @@ export function hasRubyBlock(text: string): boolean {
 
 /** The line-start tests, for the check that they answer as their "(?:^|\n)\s*" forms. */
 export const lineStartPatterns: Readonly<Record<string, RegExp>> = {
-  DOCKER_FROM, DOCKER_INSTRUCTION, SQL, PHP, RUST, GO, PYTHON, C_FAMILY, CSHARP, JAVA, SWIFT, KOTLIN, SCRIPT, BASH,
+  DOCKER_FROM, DOCKER_INSTRUCTION, SQL, PHP, RUST, GO, PYTHON, CSHARP, JAVA, SWIFT, KOTLIN, SCRIPT, BASH,
   CSS_AT_RULE, TOML_TABLE, TOML_PAIR,
 };
 
@@ -365,7 +386,7 @@ export function guessCodeLanguage(text: string): StyledLanguageId {
   if (RUST.test(t)) return "rust";
   if (mayBeGo(t) && (GO.test(t) || hasGoMethod(t))) return "go";
   if (hasPythonDef(t) || PYTHON.test(t)) return "python";
-  if (C_FAMILY.test(t)) return CPP_ONLY.test(t) ? "cpp" : "c";
+  if (hasCInclude(t) || C_FAMILY.test(t)) return CPP_ONLY.test(t) ? "cpp" : "c";
   if (CSHARP.test(t)) return "csharp";
   if (JAVA.test(t)) return "java";
   if (SWIFT.test(t)) return "swift";
