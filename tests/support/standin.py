@@ -60,6 +60,7 @@ class StandIn:
 
     def stop(self):
         self.processes.stop(self.proc)
+        self.proc.stdout.close()
 
     def restart(self):
         self.stop()
