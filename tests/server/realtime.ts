@@ -101,8 +101,8 @@ export class Realtime {
     return count;
   }
 
-  channels(): Array<{ topic: string; userId: string; filters: PostgresFilter[] }> {
-    return this.joined.map(({ topic, userId, filters }) => ({ topic, userId, filters }));
+  channels(): Array<{ topic: string; userId: string; accessToken: string; filters: PostgresFilter[] }> {
+    return this.joined.map(({ topic, userId, accessToken, filters }) => ({ topic, userId, accessToken, filters }));
   }
 
   close(): void {

@@ -226,6 +226,11 @@ export class Store {
     else this.db.prepare("UPDATE access_tokens SET expires_at = ?").run(past);
   }
 
+  /** Makes one access token expire now. */
+  expireAccessToken(accessToken: string): void {
+    this.db.prepare("UPDATE access_tokens SET expires_at = ? WHERE token = ?").run(nowSeconds() - 1, accessToken);
+  }
+
   revokeRefreshTokens(userId?: string): void {
     if (userId) this.db.prepare("UPDATE refresh_tokens SET revoked = 1 WHERE user_id = ?").run(userId);
     else this.db.prepare("UPDATE refresh_tokens SET revoked = 1").run();

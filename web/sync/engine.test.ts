@@ -284,6 +284,26 @@ describe("realtime", () => {
     expect(host.clips.map((c) => c.content)).toEqual(["captured here"]);
   });
 
+  it("hands a renewed access token to the open channel, which goes on delivering with it", async () => {
+    const expiring = { ...session, expiresAt: Math.floor(Date.now() / 1000) + 60 };
+    const host = new TestHost(expiring);
+    const engine = started(host);
+    await vi.waitFor(() => expect(engine.isRealtimeSubscribed()).toBe(true));
+    // Fewer than 90 s left: the sync's first request renews the token.
+    await engine.syncNow();
+    const renewed = host.session!.accessToken;
+    expect(renewed).not.toBe(session.accessToken);
+    await vi.waitFor(async () =>
+      expect((await standIn.control("GET", "realtime")).channels.map((c: any) => c.accessToken)).toEqual([renewed]));
+    const joinedTopic = (await standIn.control("GET", "realtime")).channels[0].topic;
+
+    await standIn.control("POST", "tokens/expire", { token: session.accessToken });
+    await standIn.control("POST", "clips", { email: session.user.email, clip: { content: "still live", content_hash: "sl" } });
+    await vi.waitFor(() => expect(host.clips.map((c) => c.content)).toContain("still live"));
+    // The same channel: the subscription was not set up anew.
+    expect((await standIn.control("GET", "realtime")).channels[0].topic).toBe(joinedTopic);
+  });
+
   it("comes back after the connection drops", async () => {
     const host = new TestHost(session);
     const engine = started(host);

@@ -1,6 +1,7 @@
 // The merge rules of uploads, full syncs and realtime changes, and the order
 // realtime merges leave the list in.
 
+import fc from "fast-check";
 import { describe, expect, it } from "vitest";
 import { mergeFullSync, mergeRealtimeChange, mergeUploadAnswer, secretMask } from "./merge";
 import { sortClips } from "./sortClips";
@@ -147,5 +148,44 @@ describe("upload items", () => {
     ["app:Google Chrome", true], ["APP:BRAVE", true], ["app:Arc", true], ["app:Firefox", false], [null, false],
   ])("isChromiumSource(%j) is %s", (tag, expected) => {
     expect(isChromiumSource(tag)).toBe(expected);
+  });
+});
+
+describe("realtime merges over generated event sequences", () => {
+  const eventArb = fc.record({
+    eventType: fc.constantFrom("INSERT", "UPDATE", "DELETE"),
+    id: fc.constantFrom("s1", "s2", "s3", "s4", "local_5"),
+    hash: fc.constantFrom("h1", "h2", "h3", ""),
+    pinned: fc.boolean(),
+    secret: fc.boolean(),
+    trashed: fc.boolean(),
+    minute: fc.integer({ min: 0, max: 59 }),
+  });
+
+  it("keep ids unique, pinned clips first, and never show a secret row's content", () => {
+    fc.assert(
+      fc.property(fc.array(eventArb, { maxLength: 40 }), fc.array(fc.constantFrom("h1", "h2"), { maxLength: 2 }), (events, suppressedHashes) => {
+        let list: ClipRecord[] = [clip("local_a", { content_hash: "h1" }), clip("local_b", { content_hash: "h9" })];
+        const suppressed = (_id: string, hash?: string | null) => Boolean(hash) && suppressedHashes.includes(hash!);
+        for (const event of events) {
+          const row = clip(event.id, {
+            content_hash: event.hash,
+            is_pinned: event.pinned,
+            is_secret: event.secret,
+            content: event.secret ? `v2:cipher-${event.id}` : `text ${event.id}`,
+            deleted_at: event.trashed ? "2026-01-01T00:00:00Z" : null,
+            last_copied_at: new Date(Date.UTC(2026, 0, 1, 0, event.minute)).toISOString(),
+          });
+          list = mergeRealtimeChange(list, event.eventType, event.eventType === "DELETE" ? null : row,
+            event.eventType === "DELETE" ? event.id : null, suppressed) ?? list;
+        }
+        const listed = list.map((c) => c.id);
+        expect(new Set(listed).size).toBe(listed.length);
+        expect(JSON.stringify(list)).not.toContain("v2:cipher");
+        const firstUnpinned = list.findIndex((c) => !c.is_pinned);
+        if (firstUnpinned >= 0) expect(list.slice(firstUnpinned).every((c) => !c.is_pinned)).toBe(true);
+      }),
+      { numRuns: 300 },
+    );
   });
 });

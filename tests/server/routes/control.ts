@@ -90,6 +90,10 @@ export function registerControl(router: Router, state: ServiceState, realtime: R
 
   router.on("POST", "/__control/tokens/expire", (request) => {
     const body = record(request.body);
+    if (typeof body.token === "string") {
+      store.expireAccessToken(body.token);
+      return json(200, { ok: true });
+    }
     const user = body.email === undefined ? null : userFor(body.email);
     store.expireAccessTokens(user?.id);
     if (body.refresh === true) store.revokeRefreshTokens(user?.id);
