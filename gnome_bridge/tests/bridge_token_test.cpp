@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iostream>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace quillane {
@@ -57,10 +59,50 @@ TEST_F(BridgeTokenTest, CreatesAPrivateFreshTokenWithItsDirectories) {
 
 TEST_F(BridgeTokenTest, KeepsAUsableTokenTrimmedAndLeavesTheFileUntouched) {
   const std::string content = " \n" + std::string(32, 'k') + "\r\n";
-  write(file_, content, 0640);
+  write(file_, content, 0600);
   EXPECT_EQ(prepare_bridge_token(file_), std::string(32, 'k'));
   EXPECT_EQ(read(file_), content);
-  EXPECT_EQ(mode_of(file_), 0640u);
+  EXPECT_EQ(mode_of(file_), 0600u);
+}
+
+// A usable token in a file that others can read, or could have written, is
+// not trusted: a fresh token replaces it in a new private file.
+TEST_F(BridgeTokenTest, DistrustsATokenOthersCouldReadOrPlant) {
+  const std::string planted(40, 'p');
+  struct Case {
+    const char* what;
+    mode_t mode;
+    bool foreign_owner;
+  } cases[] = {
+      {"group-readable", 0640, false}, {"world-readable", 0604, false}, {"group-writable", 0620, false},
+      {"executable by others", 0601, false}, {"owned by another user", 0600, true},
+  };
+  for (const auto& c : cases) {
+    if (c.foreign_owner && ::geteuid() != 0) {
+      std::cout << "[ SKIPPED  ] " << c.what << ": only root can give a file away\n";
+      continue;
+    }
+    write(file_, planted, c.mode);
+    if (c.foreign_owner) ASSERT_EQ(::chown(file_.c_str(), 65534, 65534), 0);
+    struct stat before {};
+    ::stat(file_.c_str(), &before);
+    auto token = prepare_bridge_token(file_);
+    ASSERT_TRUE(token) << c.what;
+    EXPECT_TRUE(is_fresh_token(*token)) << c.what;
+    EXPECT_EQ(read(file_), *token) << c.what;
+    EXPECT_EQ(mode_of(file_), 0600u) << c.what;
+    struct stat after {};
+    ::stat(file_.c_str(), &after);
+    EXPECT_NE(before.st_ino, after.st_ino) << c.what;
+    EXPECT_EQ(after.st_uid, ::geteuid()) << c.what;
+  }
+}
+
+TEST_F(BridgeTokenTest, MakesItsNewFolderPrivate) {
+  mode_t old = ::umask(022);
+  ASSERT_TRUE(prepare_bridge_token(file_));
+  ::umask(old);
+  EXPECT_EQ(mode_of(file_.parent_path()), 0700u);
 }
 
 TEST_F(BridgeTokenTest, ReplacesAShortOrUnreadableTokenWithAPrivateFile) {
@@ -90,16 +132,21 @@ TEST_F(BridgeTokenTest, ReplacesAShortOrUnreadableTokenWithAPrivateFile) {
   }
 }
 
-TEST_F(BridgeTokenTest, ReplacesALinkInsteadOfWritingThroughIt) {
-  fs::path elsewhere = root_ / "elsewhere";
-  write(elsewhere, "short", 0644);
-  fs::create_directories(file_.parent_path());
-  fs::create_symlink(elsewhere, file_);
-  auto token = prepare_bridge_token(file_);
-  ASSERT_TRUE(token);
-  EXPECT_EQ(read(elsewhere), "short");
-  EXPECT_FALSE(fs::is_symlink(file_));
-  EXPECT_EQ(read(file_), *token);
+TEST_F(BridgeTokenTest, ReplacesALinkInsteadOfReadingOrWritingThroughIt) {
+  // Even a link to a private file with a usable token is not followed.
+  for (const std::string target : {std::string("short"), std::string(40, 't')}) {
+    fs::path elsewhere = root_ / "elsewhere";
+    write(elsewhere, target, 0600);
+    fs::create_directories(file_.parent_path());
+    fs::remove(file_);
+    fs::create_symlink(elsewhere, file_);
+    auto token = prepare_bridge_token(file_);
+    ASSERT_TRUE(token);
+    EXPECT_NE(*token, target);
+    EXPECT_EQ(read(elsewhere), target);
+    EXPECT_FALSE(fs::is_symlink(file_));
+    EXPECT_EQ(read(file_), *token);
+  }
 }
 
 TEST_F(BridgeTokenTest, NoTokenWhenTheFileCannotBeWritten) {
