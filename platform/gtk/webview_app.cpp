@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "platform/gtk/main_thread.h"
+#include "platform/gtk/private_folder.h"
 #include "platform/gtk/webview_impl.h"
 
 namespace quillane {
@@ -209,6 +210,10 @@ std::unique_ptr<WebviewApp> WebviewApp::create(WebviewAppOptions options, std::s
     impl->options.data_directory = std::string(g_get_user_data_dir()) + "/" + impl->options.application_id;
   if (impl->options.cache_directory.empty())
     impl->options.cache_directory = std::string(g_get_user_cache_dir()) + "/" + impl->options.application_id;
+  // Private before the webview writes anything into them; an existing folder
+  // left open to others by an earlier version is tightened.
+  make_private_folder(impl->options.data_directory);
+  make_private_folder(impl->options.cache_directory);
   GApplicationFlags flags = impl->options.single_instance ? G_APPLICATION_DEFAULT_FLAGS : G_APPLICATION_NON_UNIQUE;
   impl->application = gtk_application_new(impl->options.application_id.c_str(), flags);
   Impl* raw = impl.get();
