@@ -1,6 +1,9 @@
 #include "gnome_bridge/gnome_bridge_listener.h"
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "platform/core/threads.h"
 #include "platform/net/loopback_socket.h"
@@ -9,6 +12,9 @@
 
 namespace quillane {
 namespace {
+
+constexpr std::chrono::milliseconds kFirstAcceptPause{10};
+constexpr std::chrono::milliseconds kLongestAcceptPause{1000};
 
 struct BridgeContext {
   AppHandlePtr app;
@@ -33,9 +39,19 @@ void run_listener(BridgeContext& context) {
   if (context.options.on_listening)
     context.options.on_listening(listener ? listener->local_port(nullptr) : std::nullopt);
   if (!listener) return;
+  std::chrono::milliseconds pause{0};
   for (;;) {
     net::AcceptResult accepted = listener->accept();
-    if (accepted.status != net::AcceptStatus::Accepted) continue;  // a failed accept is skipped
+    if (accepted.status != net::AcceptStatus::Accepted) {
+      // A failed accept is skipped. The errors that repeat (no descriptor or
+      // buffer left, in this process or the system) last until something
+      // else frees them: pausing, longer each time, keeps the listener from
+      // spinning on a core meanwhile.
+      pause = std::clamp(pause * 2, kFirstAcceptPause, kLongestAcceptPause);
+      std::this_thread::sleep_for(pause);
+      continue;
+    }
+    pause = std::chrono::milliseconds{0};
     try {
       serve_connection(context, *accepted.connection);
     } catch (...) {

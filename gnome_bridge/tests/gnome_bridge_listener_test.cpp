@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <future>
+#include <vector>
 
 #include "capture/change_detection.h"
 #include "platform/core/testing/fake_app_handle.h"
@@ -264,6 +270,48 @@ TEST_F(GnomeBridgeTest, ATricklingClientHoldsTheListenerOnlyForOneReadTimeout) {
   EXPECT_EQ(next.response, kAccepted);
   EXPECT_LT(waited, 2s);
   EXPECT_EQ(app_->events().size(), 1u);
+}
+
+double process_cpu_seconds() {
+  rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// Out of descriptors, every accept fails at once (EMFILE) while a connection
+// waits. The listener pauses instead of spinning on a core, and serves the
+// waiting client once descriptors are free again.
+TEST_F(GnomeBridgeTest, AcceptFailuresThatRepeatDoNotBurnACore) {
+  rlimit saved {};
+  ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+  rlimit low = saved;
+  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+  auto client = net::connect_loopback(port_);
+  ASSERT_TRUE(client);
+  std::vector<int> hogs;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hogs.push_back(fd);
+  ASSERT_EQ(errno, EMFILE);
+
+  const double cpu_before = process_cpu_seconds();
+  std::this_thread::sleep_for(1s);
+  const double cpu_used = process_cpu_seconds() - cpu_before;
+
+  for (int fd : hogs) ::close(fd);
+  ::setrlimit(RLIMIT_NOFILE, &saved);
+  // A spinning listener uses most of a core for the whole second.
+  EXPECT_LT(cpu_used, 0.1);
+  std::string request = report(Json{{"text", "waited out the shortage"}});
+  ASSERT_TRUE(client->write_all(request));
+  client->set_read_timeout(5s);
+  std::string answer;
+  char buffer[256];
+  for (;;) {
+    auto n = client->read_some(buffer, sizeof buffer);
+    if (!n || *n == 0) break;
+    answer.append(buffer, *n);
+  }
+  EXPECT_EQ(answer, kAccepted);
 }
 
 TEST_F(GnomeBridgeTest, ATakenPortEndsTheListenerQuietly) {
