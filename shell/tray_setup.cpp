@@ -5,6 +5,7 @@
 
 #include "config/app_identity.h"
 #include "config/embedded_assets.h"
+#include "shell/background_shortcuts.h"
 #include "shell/capture_pause.h"
 #include "shell/shortcut_handler.h"
 #include "shell/tray_menu.h"
@@ -79,13 +80,15 @@ TraySetupOutcome build_tray_and_shortcut(const SetupContext& context, TrayFactor
 
 std::optional<std::string> install_tray_and_shortcut(const SetupContext& context) {
   TrayFactoryPtr tray = context.tray_factory ? context.tray_factory : make_status_notifier_tray_factory();
-  GlobalShortcutsPtr shortcuts =
-      context.global_shortcuts ? context.global_shortcuts : make_x11_global_shortcuts();
+  GlobalShortcutsPtr grabs = context.global_shortcuts ? context.global_shortcuts : make_x11_global_shortcuts();
+  // The key grab may wait for the display (up to its own time limit); the
+  // UI thread does not wait with it.
+  auto shortcuts = std::make_shared<BackgroundShortcuts>(grabs);
   TraySetupOutcome outcome = build_tray_and_shortcut(context, *tray, *shortcuts, default_tray_icon());
   if (outcome.error) return outcome.error;
   if (outcome.tray_icon) keep_for_process_lifetime(outcome.tray_icon);
   keep_for_process_lifetime(tray);
-  keep_for_process_lifetime(shortcuts);
+  keep_for_process_lifetime(grabs);
   return std::nullopt;
 }
 

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 #include "platform/core/testing/fake_app_handle.h"
 #include "platform/shortcut/testing/fake_global_shortcuts.h"
 #include "platform/tray/testing/fake_tray.h"
 #include "shell/capture_pause.h"
+#include "shell/shortcut_handler.h"
 
 namespace quillane {
 namespace {
@@ -113,6 +118,62 @@ TEST(TraySetup, NoTrayNoShortcutOrABrokenLockAreNotErrors) {
   // The tray's own entry still works without the stored handle.
   broken.tray.spec->on_menu_item("pause");
   EXPECT_EQ(broken.tray.items[1]->text(), "Resume Capture");
+}
+
+// A display that takes its time to answer the key grab.
+class SlowGrabs : public GlobalShortcuts {
+ public:
+  bool register_shortcut(const Shortcut& shortcut, ShortcutHandler handler, std::string*) override {
+    std::unique_lock<std::mutex> lock(mutex_);
+    answer_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+    registered_ = std::move(handler);
+    (void)shortcut;
+    answer_.notify_all();
+    return true;
+  }
+  void release() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    released_ = true;
+    answer_.notify_all();
+  }
+  bool registered() {
+    std::lock_guard<std::mutex> guard(mutex_);
+    return static_cast<bool>(registered_);
+  }
+  ShortcutHandler wait_registered() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    answer_.wait_for(lock, std::chrono::seconds(10), [this] { return static_cast<bool>(registered_); });
+    return registered_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable answer_;
+  bool released_ = false;
+  ShortcutHandler registered_;
+};
+
+// The setup hook's UI thread never waits for the display to answer the key
+// grab: the tray is up and the hook returns while the grab is still
+// pending, and the shortcut works once the display has answered.
+TEST(TraySetup, InstallingDoesNotWaitForTheKeyGrab) {
+  auto app = std::make_shared<testing::FakeAppHandle>();
+  SetupContext context;
+  context.app = app;
+  context.state = make_desktop_state(context.cells);
+  auto tray = std::make_shared<testing::FakeTrayFactory>();
+  auto grabs = std::make_shared<SlowGrabs>();
+  context.tray_factory = tray;
+  context.global_shortcuts = grabs;
+  EXPECT_FALSE(install_tray_and_shortcut(context));
+  EXPECT_FALSE(grabs->registered()) << "the hook waited for the display";
+  EXPECT_TRUE(tray->spec);
+  grabs->release();
+  ShortcutHandler handler = grabs->wait_registered();
+  ASSERT_TRUE(handler);
+  app->main_window().visible = false;
+  handler(picker_shortcut(), ShortcutEvent{ShortcutState::Pressed});
+  EXPECT_TRUE(app->main_window().visible);
 }
 
 }  // namespace
