@@ -30,8 +30,10 @@ WatcherServices real_watcher_services(const AppHandlePtr& app) {
 }
 
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                             SharedOptionalText last_source, SharedForgotten forgotten) {
+                             SharedOptionalText last_source, SharedForgotten forgotten,
+                             std::function<void(bool primed)> on_started) {
   WatcherServices services = real_watcher_services(app);
+  services.on_started = std::move(on_started);
   WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source), std::move(forgotten)};
   spawn_detached([app = std::move(app), cells = std::move(cells), services = std::move(services)]() mutable {
     ClipboardWatcher watcher(std::move(app), std::move(cells), std::move(services));
@@ -43,8 +45,13 @@ ClipboardWatcher::ClipboardWatcher(std::shared_ptr<EventSink> events, WatcherCel
     : events_(std::move(events)), cells_(std::move(cells)), services_(std::move(services)) {}
 
 void ClipboardWatcher::run() {
-  if (!open()) return;
+  if (!open()) {
+    if (services_.on_started) services_.on_started(false);
+    return;
+  }
   prime();
+  // A copy made before this point is, by design, taken as already there.
+  if (services_.on_started) services_.on_started(true);
   for (;;) {
     services_.sleep(kWatcherCycleInterval);
     run_cycle();

@@ -40,9 +40,13 @@ inline constexpr std::chrono::milliseconds kWatcherOpenRetryDelay{2000};
 // A thread the system refuses to create stops the start with "failed to spawn
 // thread".
 // `forgotten` is the record of deleted content that a new copy brings back.
+// `on_started`, when given, is called once on the watcher thread: with true
+// once the watcher has primed (every copy from then on is announced), with
+// false when the clipboard could not be opened and the watcher has ended.
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
                              SharedOptionalText last_source,
-                             SharedForgotten forgotten = std::make_shared<ForgottenCell>());
+                             SharedForgotten forgotten = std::make_shared<ForgottenCell>(),
+                             std::function<void(bool primed)> on_started = {});
 
 struct WatcherCells {
   SharedFlag capture_paused;
@@ -56,6 +60,8 @@ struct WatcherServices {
   ClipboardOpener open_clipboard;
   std::function<std::unique_ptr<ActiveWindowProbe>()> open_probe;
   std::function<void(std::chrono::milliseconds)> sleep;
+  // The readiness signal: see `spawn_clipboard_watcher`. May be empty.
+  std::function<void(bool primed)> on_started;
 };
 
 // The real services: the GTK clipboard reached through the application's

@@ -4,7 +4,7 @@
 // test sees exactly what would reach the page.
 //
 // Commands ("<id> <name> <JSON argument>"):
-//   watch null            start the watcher thread
+//   watch null            start the watcher thread; answered once it has primed
 //   pause true|false      set the pause flag
 //   capture_now null      the "capture_clipboard_now" command (UI thread)
 //   wl_paste null         the Wayland reader (worker thread)
@@ -67,8 +67,13 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
             const std::string& name, const Json& arg) {
   auto on_ui = [](std::function<void()> task) { testing::gtk_test_loop_dispatch()(std::move(task)); };
   if (name == "watch") {
-    spawn_clipboard_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten);
-    answer(id, CommandResult::success());
+    // Answered once the watcher has primed: a copy the test makes after the
+    // answer is a new copy, never one taken as already there.
+    spawn_clipboard_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten,
+                            [id](bool primed) {
+                              answer(id, primed ? CommandResult::success()
+                                                : CommandResult::failure("the clipboard could not be opened"));
+                            });
   } else if (name == "pause") {
     state->capture_paused->store(arg.get<bool>());
     answer(id, CommandResult::success());

@@ -381,11 +381,40 @@ TEST(ClipboardWatcher, OpeningIsRetriedOnceAfterTwoSecondsThenTheWatcherEnds) {
     services.open_clipboard = testing::fake_clipboard_opener(f.clipboard, f.refused_opens);
     services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
     services.sleep = [&](std::chrono::milliseconds d) { f.sleeps.push_back(d); };
+    std::vector<bool> started;
+    services.on_started = [&](bool primed) { started.push_back(primed); };
     ClipboardWatcher watcher(f.app, f.cells, services);
     watcher.run();  // returns: both opens failed
     EXPECT_EQ(f.sleeps, std::vector<std::chrono::milliseconds>{kWatcherOpenRetryDelay});
     EXPECT_TRUE(f.app->events().empty());
+    EXPECT_EQ(started, std::vector<bool>{false});
   }
+}
+
+// The readiness signal comes once the text already on the clipboard is
+// recorded, and before the first cycle: a copy made after it is new.
+TEST(ClipboardWatcher, SignalsReadinessOnceItHasPrimed) {
+  WatcherFixture f;
+  f.clipboard->copy_text("already there");
+  struct StopWatching {};
+  WatcherServices services;
+  services.open_clipboard = testing::fake_clipboard_opener(f.clipboard, f.refused_opens);
+  services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
+  int cycles_before_signal = -1;
+  std::optional<std::string> hash_at_signal;
+  services.on_started = [&](bool primed) {
+    EXPECT_TRUE(primed);
+    cycles_before_signal = static_cast<int>(f.sleeps.size());
+    hash_at_signal = f.cells.last_hash->load().value_or("");
+  };
+  services.sleep = [&](std::chrono::milliseconds d) {
+    f.sleeps.push_back(d);
+    throw StopWatching{};
+  };
+  ClipboardWatcher watcher(f.app, f.cells, services);
+  EXPECT_THROW(watcher.run(), StopWatching);
+  EXPECT_EQ(cycles_before_signal, 0);
+  EXPECT_EQ(hash_at_signal, normalized_text_hash("already there"));
 }
 
 }  // namespace
