@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -278,40 +281,52 @@ double process_cpu_seconds() {
   return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+int loopback_socket() { return ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0); }
+
+bool connect_to(int fd, std::uint16_t port) {
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(port);
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+}
+
 // Out of descriptors, every accept fails at once (EMFILE) while a connection
 // waits. The listener pauses instead of spinning on a core, and serves the
 // waiting client once descriptors are free again.
 TEST_F(GnomeBridgeTest, AcceptFailuresThatRepeatDoNotBurnACore) {
+  // Both clients' sockets exist before descriptors run out.
+  int first = loopback_socket(), waiting = loopback_socket();
+  ASSERT_GE(first, 0);
+  ASSERT_GE(waiting, 0);
   rlimit saved {};
   ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
-  rlimit low = saved;
-  low.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
-  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
-  auto client = net::connect_loopback(port_);
-  ASSERT_TRUE(client);
-  std::vector<int> hogs;
-  for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) hogs.push_back(fd);
-  ASSERT_EQ(errno, EMFILE);
+  // The first client occupies the listener for one read timeout; meanwhile
+  // the limit drops below every free descriptor number, so its next accept
+  // finds none (the accept it is blocked in holds one already).
+  ASSERT_TRUE(connect_to(first, port_));
+  rlimit none = saved;
+  none.rlim_cur = 3;
+  ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &none), 0);
+  ASSERT_TRUE(connect_to(waiting, port_));
 
   const double cpu_before = process_cpu_seconds();
   std::this_thread::sleep_for(1s);
   const double cpu_used = process_cpu_seconds() - cpu_before;
-
-  for (int fd : hogs) ::close(fd);
   ::setrlimit(RLIMIT_NOFILE, &saved);
-  // A spinning listener uses most of a core for the whole second.
+  // A spinning listener uses most of a core once the first client is done.
   EXPECT_LT(cpu_used, 0.1);
-  std::string request = report(Json{{"text", "waited out the shortage"}});
-  ASSERT_TRUE(client->write_all(request));
-  client->set_read_timeout(5s);
+
+  const std::string request = report(Json{{"text", "waited out the shortage"}});
+  ASSERT_EQ(::send(waiting, request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  timeval limit{5, 0};
+  ::setsockopt(waiting, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   std::string answer;
   char buffer[256];
-  for (;;) {
-    auto n = client->read_some(buffer, sizeof buffer);
-    if (!n || *n == 0) break;
-    answer.append(buffer, *n);
-  }
+  for (ssize_t n; (n = ::recv(waiting, buffer, sizeof buffer, 0)) > 0;) answer.append(buffer, static_cast<std::size_t>(n));
   EXPECT_EQ(answer, kAccepted);
+  ::close(first);
+  ::close(waiting);
 }
 
 TEST_F(GnomeBridgeTest, ATakenPortEndsTheListenerQuietly) {
