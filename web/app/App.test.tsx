@@ -117,16 +117,67 @@ describe("keyboard", () => {
     expect(shell.commands("write_clipboard_text")).toHaveLength(0);
   });
 
-  it("cycles the filters with Tab in both directions the same way", async () => {
+  it("cycles the filters with Tab, and back with Shift+Tab", async () => {
     await renderApp();
     const seen = [activeFilter()];
     for (let i = 0; i < 7; i++) {
-      key("Tab", { shiftKey: i % 2 === 1 });
+      key("Tab");
       seen.push(activeFilter());
     }
     expect(seen).toEqual(["All", "Pinned", "UI Snips", "Code", "Images", "Links", "Secret Vault", "All"]);
+    key("Tab", { shiftKey: true });
+    expect(activeFilter()).toBe("Secret Vault");
+    key("Tab", { shiftKey: true });
+    expect(activeFilter()).toBe("Links");
     key("Tab", { ctrlKey: true });
-    expect(activeFilter()).toBe("All");
+    expect(activeFilter()).toBe("Links");
+  });
+
+  it("moves by pages and to the ends, deletes and pins the selected clip from the keyboard", async () => {
+    store(Array.from({ length: 12 }, (_, i) => clip({ content: `entry ${i}`, content_hash: `h${i}` })));
+    await renderApp();
+    key("PageDown");
+    expect(selectedText()).toBe("entry 5");
+    key("End", { ctrlKey: true });
+    expect(selectedText()).toBe("entry 11");
+    key("PageDown");
+    expect(selectedText()).toBe("entry 11");
+    key("PageUp");
+    expect(selectedText()).toBe("entry 6");
+    key("Home", { ctrlKey: true });
+    expect(selectedText()).toBe("entry 0");
+    key("p", { ctrlKey: true });
+    await screen.findByText("Pinned clip");
+    expect(storedClips()[0].is_pinned).toBe(true);
+    key("ArrowDown");
+    key("Delete");
+    await screen.findByText("Moved clip to Trash");
+    expect(storedClips().map((c) => c.content)).not.toContain("entry 1");
+    expect(selectedText()).toBe("entry 2");
+    // With text in the search, Delete edits the search and removes nothing.
+    const input = screen.getByPlaceholderText(/Search clips/) as HTMLInputElement;
+    fireEvent.input(input, { target: { value: "entry" } });
+    key("Delete");
+    expect(storedClips()).toHaveLength(11);
+  });
+
+  it("brings the selected card into view each time the picker is shown", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" })]);
+    await renderApp();
+    const scrolled: string[] = [];
+    const original = HTMLElement.prototype.scrollIntoView;
+    HTMLElement.prototype.scrollIntoView = function (this: HTMLElement) {
+      scrolled.push(this.querySelector(".clip-content")?.textContent ?? "");
+    };
+    try {
+      shell.emit("picker-shown", null);
+      await waitFor(() => expect(scrolled).toContain("a"));
+      scrolled.length = 0;
+      shell.emit("picker-shown", null);
+      await waitFor(() => expect(scrolled).toEqual(["a"]));
+    } finally {
+      HTMLElement.prototype.scrollIntoView = original;
+    }
   });
 });
 

@@ -43,6 +43,13 @@ export interface AppProps {
   store?: AppStore;
 }
 
+/** How many cards fit in the list's height (PageUp and PageDown move by this many). */
+function cardsPerPage(list: HTMLElement | null): number {
+  const card = list?.querySelector<HTMLElement>(".clip-card");
+  if (!list || !card || card.offsetHeight <= 0 || list.clientHeight <= 0) return 5;
+  return Math.max(1, Math.floor(list.clientHeight / card.offsetHeight));
+}
+
 export function App({ cloud, server, registerSessionExpired, store: given }: AppProps) {
   const store = useMemo(() => given ?? createAppStore({ cloud, server }), [given]);
   const { actions, picker } = store;
@@ -77,14 +84,19 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
   const counts = useMemo(() => filterCounts(clips), [clips]);
   const selectedClip = picker.selectedClip();
 
-  const offeredTransforms = useMemo(() => {
+  const fittingTransforms = useMemo(() => {
     if (!selectedClip || !isPlainClip(selectedClip)) return [];
     try {
-      return suggestTransforms(selectedClip.content).slice(0, maxOfferedTransforms);
+      return suggestTransforms(selectedClip.content);
     } catch {
       return [];
     }
   }, [selectedClip]);
+  const moreTransformsOpen = useCell(picker.moreTransformsOpen);
+  const shown = useCell(picker.shown);
+
+  const fittingTransformsRef = useRef(fittingTransforms);
+  fittingTransformsRef.current = fittingTransforms;
 
   // Keyboard: one handler on the window, reading the store's latest state.
   usePickerKeys(
@@ -96,6 +108,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
         listLength: picker.visible().length,
         hasSelection: Boolean(picker.selectedClip()),
         search: picker.search.get(),
+        pageSize: cardsPerPage(listRef.current),
       };
     },
     (action) => {
@@ -117,6 +130,22 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
         case "nextFilter":
           actions.cycleFilter();
           break;
+        case "previousFilter":
+          actions.cycleFilterBack();
+          break;
+        case "delete": {
+          const clip = picker.selectedClip();
+          if (clip) void actions.moveToTrash(clip);
+          break;
+        }
+        case "togglePin": {
+          const clip = picker.selectedClip();
+          if (clip) void actions.togglePin(clip);
+          break;
+        }
+        case "moreTransforms":
+          if (fittingTransformsRef.current.length > maxOfferedTransforms) picker.moreTransformsOpen.set(true);
+          break;
       }
     },
     () => picker.focusSearch(),
@@ -135,7 +164,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
   useEffect(() => {
     const card = listRef.current?.querySelector<HTMLElement>(`[data-idx="${selectedIndex}"]`);
     card?.scrollIntoView?.({ block: "nearest" });
-  }, [selectedIndex]);
+  }, [selectedIndex, shown]);
 
   const cardHandlers = useMemo<ClipCardHandlers>(() => {
     const pointer = createPointerTracker();
@@ -242,9 +271,16 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
           ) : (
             <EmptyState filter={filter} search={search} signedIn={signedIn} onSignIn={openSettings} />
           )}
-          {selectedClip && offeredTransforms.length > 0 ? (
+          {selectedClip && fittingTransforms.length > 0 ? (
             <TransformBar
-              transforms={offeredTransforms}
+              transforms={fittingTransforms.slice(0, maxOfferedTransforms)}
+              more={fittingTransforms.slice(maxOfferedTransforms)}
+              moreOpen={moreTransformsOpen}
+              onToggleMore={() => picker.moreTransformsOpen.update((open) => !open)}
+              onCloseMore={() => {
+                picker.moreTransformsOpen.set(false);
+                picker.focusSearch();
+              }}
               onApply={(transform) => void actions.copyTransformed(selectedClip, transform.id, transform.label)}
             />
           ) : null}

@@ -5,6 +5,7 @@ import { deriveClip } from "./clipDerived";
 import { clipTypeOf, collapseWhiteSpace, isPlainClip, secretMask, snipTitle, sourceLabel } from "./clipView";
 import { defaultCollectionColor } from "./CollectionSelector";
 import { Icon } from "./icons";
+import { keyNames } from "./keyboard";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { Tooltip } from "./Tooltip";
 
@@ -175,7 +176,7 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
             </button>
           </Tooltip>
         ) : null}
-        <Tooltip label={clip.is_pinned ? "Unpin clip" : "Pin clip"} side="top">
+        <Tooltip label={`${clip.is_pinned ? "Unpin clip" : "Pin clip"} (${keyNames.pin})`} side="top">
           <button
             type="button"
             class={clip.is_pinned ? "icon-btn active" : "icon-btn"}
@@ -186,7 +187,7 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
             <Icon name="pin" size={14} />
           </button>
         </Tooltip>
-        <Tooltip label="Move to Trash" side="top">
+        <Tooltip label={`Move to Trash (${keyNames.delete})`} side="top">
           <button
             type="button"
             class="icon-btn danger"

@@ -55,5 +55,16 @@ describe("Tooltip", () => {
     expect(screen.queryByRole("tooltip")).toBeNull();
     fireEvent.focus(screen.getByRole("button"));
     expect(screen.getByRole("tooltip")).toBeTruthy();
+    fireEvent.blur(screen.getByRole("button"));
+    // A click: the focus it brings shows no tip, and the press closes an open one.
+    fireEvent.pointerDown(screen.getByRole("button"));
+    fireEvent.focus(screen.getByRole("button"));
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    fireEvent.mouseEnter(screen.getByRole("button").parentElement!);
+    fireEvent.pointerDown(screen.getByRole("button"));
+    expect(screen.queryByRole("tooltip")).toBeNull();
+    fireEvent.mouseEnter(screen.getByRole("button").parentElement!);
+    fireEvent(window, new Event("blur"));
+    expect(screen.queryByRole("tooltip")).toBeNull();
   });
 });

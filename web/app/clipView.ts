@@ -26,6 +26,11 @@ export function nextFilter(filter: FilterId): FilterId {
   return filterTabs[(index + 1) % filterTabs.length].id;
 }
 
+export function previousFilter(filter: FilterId): FilterId {
+  const index = filterTabs.findIndex((tab) => tab.id === filter);
+  return filterTabs[(index - 1 + filterTabs.length) % filterTabs.length].id;
+}
+
 export function clipTypeOf(clip: ClipRecord): string {
   return clip.clip_type || "text";
 }

@@ -8,13 +8,19 @@ export type PickerKeyAction =
   | { type: "copy"; keepOpen: boolean }
   | { type: "clearSearch" }
   | { type: "hide" }
-  | { type: "nextFilter" };
+  | { type: "nextFilter" }
+  | { type: "previousFilter" }
+  | { type: "delete" }
+  | { type: "togglePin" }
+  | { type: "moreTransforms" };
 
 export interface PickerKeyState {
   index: number;
   listLength: number;
   hasSelection: boolean;
   search: string;
+  /** Cards that fit in the list's height: the step of PageUp and PageDown. */
+  pageSize?: number;
 }
 
 interface KeyLike {
@@ -22,7 +28,17 @@ interface KeyLike {
   ctrlKey: boolean;
   metaKey: boolean;
   shiftKey: boolean;
+  altKey?: boolean;
 }
+
+/** The picker's keys beyond moving, copying, filtering and hiding, as the footer and tooltips name them. */
+export const keyNames = {
+  page: "PgUp/PgDn",
+  ends: "Ctrl+Home/End",
+  delete: "Del",
+  pin: "Ctrl+P",
+  transforms: "Alt+T",
+} as const;
 
 /** The action of a key, tested in table order; null when the key is not the picker's. */
 export function pickerKeyAction(event: KeyLike, state: PickerKeyState): PickerKeyAction | null {
@@ -42,8 +58,20 @@ export function pickerKeyAction(event: KeyLike, state: PickerKeyState): PickerKe
     return state.search ? { type: "clearSearch" } : { type: "hide" };
   }
   if (key === "Tab" && !event.ctrlKey && !event.metaKey) {
-    return { type: "nextFilter" };
+    return event.shiftKey ? { type: "previousFilter" } : { type: "nextFilter" };
   }
+  const last = Math.max(0, state.listLength - 1);
+  const page = Math.max(1, state.pageSize ?? 5);
+  if (key === "PageDown") return { type: "select", index: Math.min(state.index + page, last) };
+  if (key === "PageUp") return { type: "select", index: Math.max(state.index - page, 0) };
+  if (event.ctrlKey && key === "Home") return { type: "select", index: 0 };
+  if (event.ctrlKey && key === "End") return { type: "select", index: last };
+  // Delete edits the search while it holds text; with an empty search it removes the selected clip.
+  if (key === "Delete" && !state.search && !event.ctrlKey && !event.shiftKey) {
+    return state.hasSelection ? { type: "delete" } : null;
+  }
+  if (event.ctrlKey && lower === "p" && !event.shiftKey) return state.hasSelection ? { type: "togglePin" } : null;
+  if (event.altKey && lower === "t" && !event.ctrlKey) return state.hasSelection ? { type: "moreTransforms" } : null;
   return null;
 }
 
@@ -62,6 +90,8 @@ export function usePickerKeys(
   latest.current = { state, perform, focusSearch };
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
+      // A list that keeps its own keys (the open transform list) is left to them.
+      if ((event.target as Element | null)?.closest?.("[data-own-keys]")) return;
       const current = latest.current.state();
       if (!current) return;
       const action = pickerKeyAction(event, current);

@@ -81,7 +81,7 @@ describe("transforms", () => {
   it("offers transforms for the selected text clip and copies the result", async () => {
     await renderWith([clip({ content: "hello picker world" }), clip({ content: "Clipboard Image (1x1)", clip_type: "image" })]);
     const bar = screen.getByRole("toolbar", { name: "Transform" });
-    const pills = within(bar).getAllByRole("button");
+    const pills = within(bar).getAllByRole("button").filter((pill) => !pill.textContent?.startsWith("More"));
     expect(pills.length).toBeGreaterThan(0);
     expect(pills.length).toBeLessThanOrEqual(6);
     fireEvent.click(within(bar).getByRole("button", { name: "UPPERCASE" }));
@@ -90,6 +90,32 @@ describe("transforms", () => {
     await waitFor(() => expect(shell.commands("hide_window")).toHaveLength(1));
     fireEvent.keyDown(window, { key: "ArrowDown" });
     expect(screen.queryByRole("toolbar", { name: "Transform" })).toBeNull();
+  });
+});
+
+describe("the rest of the fitting transforms", () => {
+  it("opens from the last pill or Alt+T, moves with the arrows and applies the chosen one", async () => {
+    await renderWith([clip({ content: '{"b": [1, 2],  "a": 1}' })]);
+    const bar = screen.getByRole("toolbar", { name: "Transform" });
+    const more = within(bar).getByRole("button", { name: /^More \(\d+\)$/ });
+    expect(within(bar).getAllByRole("button")).toHaveLength(7);
+    fireEvent.keyDown(window, { key: "t", altKey: true });
+    const menu = screen.getByRole("menu", { name: "More transforms" });
+    const items = within(menu).getAllByRole("menuitem");
+    expect(items.map((i) => i.textContent)).toEqual(expect.arrayContaining(["Pretty-Print JSON", "Minify JSON"]));
+    expect(more.getAttribute("aria-expanded")).toBe("true");
+    expect(document.activeElement).toBe(items[0]);
+    fireEvent.keyDown(items[0]!, { key: "ArrowRight" });
+    expect(document.activeElement).toBe(items[1]);
+    // The picker's own keys stay out of the open list: Enter there is the pill's, not a copy of the clip.
+    fireEvent.keyDown(items[1]!, { key: "Enter" });
+    expect(shell.commands("write_clipboard_text")).toHaveLength(0);
+    fireEvent.keyDown(items[1]!, { key: "Escape" });
+    expect(screen.queryByRole("menu")).toBeNull();
+    fireEvent.click(more);
+    fireEvent.click(within(screen.getByRole("menu")).getByRole("menuitem", { name: "Minify JSON" }));
+    await screen.findByText("Copied (Minify JSON)");
+    expect(shell.commands("write_clipboard_text")[0].args).toEqual({ text: '{"b":[1,2],"a":1}' });
   });
 });
 

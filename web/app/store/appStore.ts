@@ -14,7 +14,7 @@ import {
 } from "../bridge";
 import { createCaptureIntake } from "../captureIntake";
 import { createClipActions } from "../clipActions";
-import { nextFilter } from "../clipView";
+import { nextFilter, previousFilter } from "../clipView";
 import { localOnlyCloud } from "../cloud";
 import type { CloudActions, CloudFactory } from "../cloud";
 import { startApp } from "./startup";
@@ -169,6 +169,7 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
     picker.selectedIndex.set(0);
   };
   const cycleFilter = () => picker.changeFilter(nextFilter(picker.filter.get()));
+  const cycleFilterBack = () => picker.changeFilter(previousFilter(picker.filter.get()));
   const toggleTheme = () =>
     preferences.updateConfig({ theme: preferences.theme.get() === "dark" ? "light" : "dark" });
   const toggleSettings = () => picker.view.set(picker.view.get() === "settings" ? "picker" : "settings");
@@ -183,6 +184,8 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
     pickerShown: () => {
       picker.view.set("picker");
       picker.selectedIndex.set(0);
+      picker.moreTransformsOpen.set(false);
+      picker.shown.update((n) => n + 1);
       refreshClock();
       timers.later(() => picker.focusSearch(), searchFocusDelayMs);
       void cloud.syncNow({ silent: true }).catch(() => {});
@@ -223,6 +226,7 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
       onSessionExpired,
       chooseCollection,
       cycleFilter,
+      cycleFilterBack,
       toggleTheme,
       toggleSettings,
       syncNow,

@@ -24,6 +24,11 @@ export function createPickerState(sources: PickerSources) {
   const filter = cell<FilterId>("all");
   const search = cell("");
   const selectedIndex = cell(0);
+  /** Counts the times the picker was shown, so the view can bring the selected card into sight each time. */
+  const shown = cell(0);
+  /** The transform bar's list of the rest of the fitting transforms is open. */
+  const moreTransformsOpen = cell(false);
+  selectedIndex.subscribe(() => moreTransformsOpen.set(false));
   /** The time that cards' relative times are worked out against. */
   const now = cell(Date.now());
 
@@ -78,6 +83,8 @@ export function createPickerState(sources: PickerSources) {
     filter,
     search,
     selectedIndex,
+    shown,
+    moreTransformsOpen,
     now,
     collectionMap,
     visible,
