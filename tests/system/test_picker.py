@@ -6,6 +6,7 @@ restart. The helpers below are also used by bench/picker."""
 import base64
 import json
 import os
+import shutil
 import sqlite3
 import struct
 import subprocess
@@ -249,6 +250,69 @@ class PickerWithStoredHistory(desktop.DesktopTestCase):
         self.assertEqual(struct.unpack(">II", png[16:24]), (20, 10))
         desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the image copy")
         self.assertIsNone(program.proc.poll())
+
+
+class PickerFromTheKeyboard(desktop.DesktopTestCase):
+    """PageDown, Ctrl+End, Delete and the rest of the transforms on the real program."""
+
+    def test_pages_deletion_and_more_transforms(self):
+        x = desktop.XServer(self.processes)
+        now = int(time.time() * 1000)
+        texts = ['{"b": [1, 2],  "a": 1}'] + [f"entry {i}" for i in range(1, 20)]
+        clips = [
+            {"id": f"local_{now - i}_keys{i:02d}", "user_id": "local", "content": text, "content_hash": f"{i + 1:064x}",
+             "source_domain": "app:Terminal", "is_pinned": False, "is_secret": False, "use_count": 1,
+             "clip_type": "text", "collection_id": None, "tags": ["desktop"], "metadata": None,
+             "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
+            for i, text in enumerate(texts)
+        ]
+        seed_storage(x.env, {CLIPS_KEY: clips, CONFIG_KEY: {"hideOnCopy": True}})
+        program, picker = start_program(self, x)
+        desktop.wait_until(lambda: x.active_window() == picker, message="the picker focused at start")
+        time.sleep(0.5)
+
+        def show():
+            x.key("ctrl+shift+v")
+            desktop.wait_until(lambda: x.is_viewable(picker) and x.active_window() == picker, timeout=10,
+                               message="the picker shown")
+            time.sleep(0.3)
+
+        # PageDown moves by more than one card; Ctrl+End goes to the last.
+        x.key("Next")
+        x.key("Return")
+        paged = desktop.wait_until(lambda: (x.clipboard_text() or "").startswith("entry ") and x.clipboard_text(),
+                                   timeout=5, message="a clip a page down on the clipboard")
+        self.assertGreater(int(paged.split()[1]), 1)
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the copy")
+        show()
+        x.key("ctrl+End")
+        x.key("Return")
+        desktop.wait_until(lambda: x.clipboard_text() == "entry 19", timeout=5, message="the last clip on the clipboard")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the second copy")
+
+        # Delete with an empty search removes the selected clip and keeps the picker up.
+        show()
+        x.key("Down")
+        x.key("Delete")
+        desktop.wait_until(lambda: "entry 1" not in [c["content"] for c in stored_clips(x.env)], timeout=10,
+                           message="the deleted clip gone from the stored history")
+        self.assertEqual(len(stored_clips(x.env)), 19)
+        self.assertTrue(x.is_viewable(picker))
+
+        # Alt+T opens the rest of the transforms of the JSON clip; the arrows and Enter choose one.
+        x.key("ctrl+Home")
+        x.key("alt+t")
+        time.sleep(0.3)
+        for _ in range(2):
+            x.key("Right")
+        x.key("Return")
+        desktop.wait_until(lambda: x.clipboard_text() == '{"b":[1,2],"a":1}', timeout=5,
+                           message="the minified JSON on the clipboard")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the transform")
+        self.assertIsNone(program.proc.poll())
+        # The next test of this session starts from an empty history.
+        self.processes.stop(program.proc)
+        shutil.rmtree(os.path.join(desktop.data_home(x.env), APP_ID), ignore_errors=True)
 
 
 if __name__ == "__main__":
