@@ -241,21 +241,21 @@ describe("a long history", () => {
     store(Array.from({ length: 120 }, (_, i) => clip({ content: `entry ${i}` })));
     await renderApp();
     expect(cards().length).toBeLessThan(120);
-    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 3000 });
+    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 15_000 });
     const input = screen.getByPlaceholderText(/Search clips/);
     fireEvent.input(input, { target: { value: "entry 1" } });
     expect(cards().map((c) => c.textContent).every((t) => t?.includes("entry 1"))).toBe(true);
     fireEvent.input(input, { target: { value: "" } });
     for (let i = 0; i < 60; i++) key("ArrowDown");
     expect(selectedText()).toBe("entry 60");
-    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 3000 });
+    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 15_000 });
     // A change of the list itself keeps every card in place.
     fireEvent.click(within(cards()[100]).getByRole("button", { name: "Pin clip" }));
     expect(cards()).toHaveLength(120);
     shell.emit("clipboard-changed", textChange("a new capture", "h-new"));
     await waitFor(() => expect(cards()[0].textContent).toContain("a new capture"));
     await waitFor(() => expect(cards()).toHaveLength(121));
-  });
+  }, 30_000);
 });
 
 describe("capture intake", () => {

@@ -108,7 +108,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
         listLength: picker.visible().length,
         hasSelection: Boolean(picker.selectedClip()),
         search: picker.search.get(),
-        pageSize: cardsPerPage(listRef.current),
+        pageSize: () => cardsPerPage(listRef.current),
       };
     },
     (action) => {

@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 import { pickerKeyAction } from "./keyboard";
 import type { PickerKeyAction, PickerKeyState } from "./keyboard";
 
-const state: PickerKeyState = { index: 3, listLength: 20, hasSelection: true, search: "", pageSize: 6 };
+const state: PickerKeyState = { index: 3, listLength: 20, hasSelection: true, search: "", pageSize: () => 6 };
 const none = { ctrlKey: false, metaKey: false, shiftKey: false, altKey: false };
 
 describe("the picker's key table", () => {
@@ -12,7 +12,7 @@ describe("the picker's key table", () => {
     ["PageDown", {}, {}, { type: "select", index: 9 }],
     ["PageDown", {}, { index: 17 }, { type: "select", index: 19 }],
     ["PageUp", {}, {}, { type: "select", index: 0 }],
-    ["PageUp", {}, { index: 10, pageSize: 0 }, { type: "select", index: 9 }],
+    ["PageUp", {}, { index: 10, pageSize: () => 0 }, { type: "select", index: 9 }],
     ["PageDown", {}, { listLength: 0, index: 0 }, { type: "select", index: 0 }],
     ["Home", { ctrlKey: true }, {}, { type: "select", index: 0 }],
     ["End", { ctrlKey: true }, {}, { type: "select", index: 19 }],

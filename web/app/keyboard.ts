@@ -19,8 +19,8 @@ export interface PickerKeyState {
   listLength: number;
   hasSelection: boolean;
   search: string;
-  /** Cards that fit in the list's height: the step of PageUp and PageDown. */
-  pageSize?: number;
+  /** Cards that fit in the list's height, the step of PageUp and PageDown; asked only for those keys (it measures the layout). */
+  pageSize?: () => number;
 }
 
 interface KeyLike {
@@ -61,9 +61,9 @@ export function pickerKeyAction(event: KeyLike, state: PickerKeyState): PickerKe
     return event.shiftKey ? { type: "previousFilter" } : { type: "nextFilter" };
   }
   const last = Math.max(0, state.listLength - 1);
-  const page = Math.max(1, state.pageSize ?? 5);
-  if (key === "PageDown") return { type: "select", index: Math.min(state.index + page, last) };
-  if (key === "PageUp") return { type: "select", index: Math.max(state.index - page, 0) };
+  const page = () => Math.max(1, state.pageSize?.() ?? 5);
+  if (key === "PageDown") return { type: "select", index: Math.min(state.index + page(), last) };
+  if (key === "PageUp") return { type: "select", index: Math.max(state.index - page(), 0) };
   if (event.ctrlKey && key === "Home") return { type: "select", index: 0 };
   if (event.ctrlKey && key === "End") return { type: "select", index: last };
   // Delete edits the search while it holds text; with an empty search it removes the selected clip.
