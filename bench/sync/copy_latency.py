@@ -37,9 +37,8 @@ def main():
     root = tempfile.mkdtemp(prefix="quillane-sync-bench-")
     try:
         service = standin.StandIn(processes, os.path.join(root, "service.sqlite"))
-        session = service.account("bench@example.test")
-        first = Machine(processes, root, "first", session).start()
-        second = Machine(processes, root, "second", dict(session)).start()
+        first = Machine(processes, root, "first", service.account("bench@example.test")).start()
+        second = Machine(processes, root, "second", service.account("bench@example.test")).start()
         desktop.wait_until(lambda: len(service.realtime_channels()) >= 2, timeout=30, message="both channels")
         time.sleep(2)  # let the start-up syncs and first paint settle
         times = []

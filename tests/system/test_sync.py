@@ -18,9 +18,9 @@ class TwoMachines(desktop.DesktopTestCase):
     def setUp(self):
         super().setUp()
         self.service = standin.StandIn(self.processes, os.path.join(self.tmp, "service.sqlite"))
-        session = self.service.account(EMAIL)
-        self.first = Machine(self.processes, self.tmp, "first", session).start()
-        self.second = Machine(self.processes, self.tmp, "second", dict(session)).start()
+        # Each machine signed in on its own, with tokens of its own.
+        self.first = Machine(self.processes, self.tmp, "first", self.service.account(EMAIL)).start()
+        self.second = Machine(self.processes, self.tmp, "second", self.service.account(EMAIL)).start()
         self.wait_for_feed(2)
 
     def wait_for_feed(self, count):
