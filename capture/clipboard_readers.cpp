@@ -11,6 +11,7 @@
 #include "platform/env/session_env.h"
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/core/threads.h"
+#include "platform/wayland/compositor_window_probe.h"
 #include "platform/text/unicode_text.h"
 #include "source/source_tags.h"
 
@@ -35,9 +36,10 @@ const ProgramOptions kImageRun = wl_paste_options(5000ms, 64u << 20);
 
 bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
 
-// Records the hash of content a password manager marked, read through
-// wl-paste: its text when text is offered, else its PNG bytes.
-void hold_back_marked_wl_paste_content(const OfferedKinds& kinds, LockedCell<std::string>& last_hash,
+// Records the hash of content that is held back (a password manager marked
+// it, or it was copied in the product's dashboard), read through wl-paste:
+// its text when text is offered, else its PNG bytes.
+void hold_back_wl_paste_content(const OfferedKinds& kinds, LockedCell<std::string>& last_hash,
                                        const ReaderServices& services) {
   if (kinds.text) {
     ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
@@ -80,13 +82,16 @@ ReaderServices real_reader_services(const AppHandlePtr& app) {
   services.run_program = [](const std::string& name, const std::vector<std::string>& arguments,
                             const ProgramOptions& options) { return run_program(name, arguments, options); };
   services.is_wayland_session = [] { return is_wayland_session(); };
-  services.open_probe = [] { return open_x11_active_window_probe(); };
+  services.open_probe = [] { return open_session_window_probe(); };
   services.open_clipboard = gtk_clipboard_opener(app);
   return services;
 }
 
-bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
-                          LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services) {
+namespace {
+
+bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
+                           LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services,
+                           bool hold_back_dashboard_copies) {
   try {
     if (!services.is_wayland_session()) return false;
     ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
@@ -100,10 +105,14 @@ bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
     std::string tag = probe ? resolve_source_tag(*probe, last_source) : std::string(kDesktopSourceTag);
 
     if (kinds.password_manager_hint && wl_paste_marks_secret(services)) {
-      hold_back_marked_wl_paste_content(kinds, last_hash, services);
+      hold_back_wl_paste_content(kinds, last_hash, services);
       return false;
     }
     if (!kinds.text && !kinds.png) return false;
+    if (hold_back_dashboard_copies && probe && is_active_window_quillane_dashboard(*probe)) {
+      hold_back_wl_paste_content(kinds, last_hash, services);
+      return false;
+    }
 
     if (kinds.text) {
       ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
@@ -115,6 +124,30 @@ bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
     return emit_png_bytes_if_new(events, last_hash, run.standard_output, tag);
   } catch (...) {
     return false;
+  }
+}
+
+}  // namespace
+
+bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
+                          LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services) {
+  return read_through_wl_paste(events, last_hash, last_source, services, false);
+}
+
+bool capture_data_control_offer(EventSink& events, LockedCell<std::string>& last_hash,
+                                LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services) {
+  return read_through_wl_paste(events, last_hash, last_source, services, true);
+}
+
+void prime_through_wl_paste(LockedCell<std::string>& last_hash, const ReaderServices& services) {
+  try {
+    ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
+    if (!listing.succeeded() || !classify_offered_types(listing.standard_output).text) return;
+    ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
+    if (!run.succeeded()) return;
+    std::string text = utf8_lossy(run.standard_output);
+    if (!trim_unicode_white_space(text).empty()) last_hash.store(normalized_text_hash(text));
+  } catch (...) {
   }
 }
 

@@ -50,7 +50,8 @@ struct ReaderServices {
 };
 
 // The real services: outside programs from PATH, the session type from the
-// environment, the X11 probe and the GTK clipboard.
+// environment, the session's window probe (the compositor's IPC on Sway and
+// Hyprland, else X11) and the GTK clipboard.
 ReaderServices real_reader_services(const AppHandlePtr& app);
 
 // Reads the clipboard through wl-paste and announces new content; true when
@@ -61,6 +62,18 @@ ReaderServices real_reader_services(const AppHandlePtr& app);
 bool capture_via_wl_paste(AppHandlePtr app, SharedText last_hash, SharedOptionalText last_source);
 bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
                           LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services);
+
+// One new offer seen by the background watch of a data-control compositor
+// (capture/data_control_watcher.h): read through wl-paste like the reader
+// above, and in addition a copy made while the product's dashboard has the
+// focus is recorded and not announced, as the X11 watcher does.
+bool capture_data_control_offer(EventSink& events, LockedCell<std::string>& last_hash,
+                                LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services);
+
+// Records the hash of the text on the clipboard, read through wl-paste,
+// without announcing it: text already there when the watch starts is not a
+// new copy. Nothing else is read.
+void prime_through_wl_paste(LockedCell<std::string>& last_hash, const ReaderServices& services);
 
 // The command "capture_clipboard_now": not while paused; the Wayland reader
 // first on Wayland, then one read through the clipboard library. Gives the

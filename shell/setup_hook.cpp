@@ -1,6 +1,7 @@
 #include "shell/setup_hook.h"
 
 #include "capture/clipboard_watcher.h"
+#include "capture/data_control_watcher.h"
 #include "shell/tray_setup.h"
 #include "gnome_bridge/gnome_bridge_listener.h"
 
@@ -14,6 +15,10 @@ std::optional<std::string> run_setup_hook(const SetupContext& context) {
   // 5. The clipboard watcher.
   spawn_clipboard_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,
                           context.cells.last_source, context.cells.forgotten);
+  // On Wayland compositors with a data-control protocol, the clipboard is
+  // also watched in the background (elsewhere this ends at once).
+  spawn_data_control_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,
+                             context.cells.last_source);
   // 6. The GNOME bridge listener.
   spawn_gnome_bridge_listener(context.app, context.cells.capture_paused, context.cells.last_hash,
                               context.cells.last_source);

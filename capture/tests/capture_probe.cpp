@@ -5,6 +5,8 @@
 //
 // Commands ("<id> <name> <JSON argument>"):
 //   watch null            start the watcher thread; answered once it has primed
+//   data_control null     start the background watch of data-control
+//                         compositors (wl-paste --watch)
 //   pause true|false      set the pause flag
 //   capture_now null      the "capture_clipboard_now" command (UI thread)
 //   wl_paste null         the Wayland reader (worker thread)
@@ -28,6 +30,7 @@
 #include "capture/clipboard_readers.h"
 #include "capture/clipboard_watcher.h"
 #include "capture/clipboard_writers.h"
+#include "capture/data_control_watcher.h"
 #include "capture/forgotten_content.h"
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/clipboard/testing/gtk_test_loop.h"
@@ -74,6 +77,9 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
                               answer(id, primed ? CommandResult::success()
                                                 : CommandResult::failure("the clipboard could not be opened"));
                             });
+  } else if (name == "data_control") {
+    spawn_data_control_watcher(app, state->capture_paused, state->last_hash, state->last_source);
+    answer(id, CommandResult::success());
   } else if (name == "pause") {
     state->capture_paused->store(arg.get<bool>());
     answer(id, CommandResult::success());

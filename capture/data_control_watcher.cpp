@@ -1,0 +1,110 @@
+#include "capture/data_control_watcher.h"
+
+#include <string>
+#include <thread>
+#include <utility>
+
+#include "capture/clipboard_readers.h"
+#include "platform/core/threads.h"
+#include "platform/env/session_env.h"
+#include "platform/process/line_stream_program.h"
+
+namespace quillane {
+namespace {
+
+// wl-paste --watch runs a command for every offer, with the offer's content
+// on its standard input; echo ignores it and prints the line we wait for.
+class WlPasteWatch : public OfferStream {
+ public:
+  explicit WlPasteWatch(std::unique_ptr<LineStreamProgram> program) : program_(std::move(program)) {}
+  Next next(std::optional<std::chrono::milliseconds> limit) override {
+    std::string line;
+    switch (program_->next_line(limit, &line)) {
+      case LineStreamProgram::Next::Line:
+        return Next::Offer;
+      case LineStreamProgram::Next::TimedOut:
+        return Next::Quiet;
+      case LineStreamProgram::Next::Ended:
+        return Next::Ended;
+    }
+    return Next::Ended;
+  }
+
+ private:
+  std::unique_ptr<LineStreamProgram> program_;
+};
+
+}  // namespace
+
+DataControlServices real_data_control_services(AppHandlePtr app, SharedText last_hash,
+                                               SharedOptionalText last_source) {
+  DataControlServices services;
+  services.is_wayland_session = [] { return is_wayland_session(); };
+  services.open_offers = []() -> std::unique_ptr<OfferStream> {
+    auto program = LineStreamProgram::start("wl-paste", {"--watch", "echo", "offer"});
+    if (!program) return nullptr;
+    return std::make_unique<WlPasteWatch>(std::move(program));
+  };
+  ReaderServices readers = real_reader_services(app);
+  services.prime = [readers, last_hash] { prime_through_wl_paste(*last_hash, readers); };
+  services.capture_offer = [readers, app, last_hash, last_source] {
+    capture_data_control_offer(*app, *last_hash, *last_source, readers);
+  };
+  services.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  services.now = [] { return std::chrono::steady_clock::now(); };
+  return services;
+}
+
+DataControlWatcher::DataControlWatcher(SharedFlag capture_paused, DataControlServices services)
+    : capture_paused_(std::move(capture_paused)), services_(std::move(services)) {}
+
+void DataControlWatcher::run() {
+  try {
+    if (!services_.is_wayland_session()) return;
+    for (int restarts = 0; watch_once() && restarts < kDataControlRestarts; ++restarts)
+      services_.sleep(kDataControlRestartDelay);
+  } catch (...) {
+    // The watch never fails outward; the focus-triggered reader remains.
+  }
+}
+
+bool DataControlWatcher::watch_once() {
+  auto stream = services_.open_offers();
+  if (!stream) return false;
+  auto started = services_.now();
+
+  // Without a data-control protocol the watch ends at once. With one it runs
+  // on and reports at once the offer already on the clipboard, if any: its
+  // text is recorded, not announced (an image is announced, as on X11).
+  OfferStream::Next next = stream->next(kDataControlCheck);
+  if (next == OfferStream::Next::Ended) return false;
+  if (next == OfferStream::Next::Offer) services_.prime();
+
+  bool pending = false;
+  for (;;) {
+    if (next == OfferStream::Next::Ended) break;
+    if (next == OfferStream::Next::Offer) {
+      ++offers_seen_;
+      pending = true;
+    }
+    // Offers that came while paused are read once capture resumes: one read
+    // finds what is on the clipboard now.
+    if (pending && !capture_paused_->load()) {
+      pending = false;
+      services_.capture_offer();
+    }
+    next = stream->next(pending ? std::optional(std::chrono::milliseconds(kPausedOfferRecheck)) : std::nullopt);
+  }
+  return services_.now() - started >= kDataControlSteadyRun;
+}
+
+void spawn_data_control_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
+                                SharedOptionalText last_source) {
+  DataControlServices services = real_data_control_services(app, std::move(last_hash), std::move(last_source));
+  spawn_detached([capture_paused = std::move(capture_paused), services = std::move(services)]() mutable {
+    DataControlWatcher watcher(std::move(capture_paused), std::move(services));
+    watcher.run();
+  });
+}
+
+}  // namespace quillane
