@@ -17,6 +17,9 @@ struct SetupContext {
   // The tray and global-shortcut facilities; the real ones when empty.
   TrayFactoryPtr tray_factory;
   GlobalShortcutsPtr global_shortcuts;
+  // Set once the desktop portal has bound the picker shortcut; the X11 key
+  // grab then ignores its presses.
+  SharedFlag portal_shortcut_bound = std::make_shared<std::atomic<bool>>(false);
 };
 
 // Runs once on the UI thread when the event loop has started and the main

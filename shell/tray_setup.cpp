@@ -72,8 +72,13 @@ TraySetupOutcome build_tray_and_shortcut(const SetupContext& context, TrayFactor
   outcome.tray_icon = tray.create_tray_icon(std::move(spec), &error);
 
   // 4. Ctrl+Shift+V. A refused grab leaves the tray as the way in.
+  SharedFlag portal_bound = context.portal_shortcut_bound;
   outcome.shortcut_registered = shortcuts.register_shortcut(
-      picker_shortcut(), [app](const Shortcut&, const ShortcutEvent& event) { handle_shortcut(*app, event); },
+      picker_shortcut(),
+      [app, portal_bound](const Shortcut&, const ShortcutEvent& event) {
+        // The portal's binding, where the desktop made one, takes the key.
+        if (!portal_bound->load()) handle_shortcut(*app, event);
+      },
       &error);
   return outcome;
 }
