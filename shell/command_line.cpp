@@ -21,6 +21,8 @@ std::span<const OptionSpec> option_table() {
   static const OptionSpec options[] = {
       {"hidden", 0, "Start in the tray without showing the picker",
        [](CommandLine& line) { line.options.hidden = true; }},
+      {"toggle", 0, "Show or hide the picker, as the shortcut does",
+       [](CommandLine& line) { line.options.toggle = true; }},
       {"help", 'h', "Show this help and exit", [](CommandLine& line) { line.action = CommandLineAction::ShowHelp; }},
       {"version", 0, "Show the version and exit",
        [](CommandLine& line) { line.action = CommandLineAction::ShowVersion; }},

@@ -14,6 +14,9 @@ struct StartOptions {
   // Start in the tray: the window is created but not shown until the
   // shortcut or the tray asks for it (a session's autostart uses this).
   bool hidden = false;
+  // Toggle the picker of the running instance, as the shortcut does; with no
+  // instance running, start with the picker shown (whatever --hidden says).
+  bool toggle = false;
 };
 
 enum class CommandLineAction {

@@ -22,6 +22,9 @@
 namespace quillane {
 namespace {
 
+// The application action that toggles the picker.
+constexpr std::string_view kToggleAction = "toggle-picker";
+
 [[noreturn]] void fail_start(const std::string& message) {
   std::fprintf(stderr, "%s\n", message.c_str());
   std::fflush(stderr);
@@ -81,10 +84,13 @@ void run(const StartOptions& start) {
   // A start in the tray creates the window and its page but leaves it
   // unmapped; the shortcut or the tray brings it up later. Such a start
   // (a session's autostart) also leaves an already running instance alone.
-  if (start.hidden) {
+  if (start.hidden && !start.toggle) {
     options.window.visible = false;
     options.raise_running_instance = false;
   }
+  // --toggle hands the toggle to a running instance; started first, the
+  // program simply comes up with the picker shown.
+  if (start.toggle) options.hand_over_action = std::string(kToggleAction);
 
   std::string error;
   std::unique_ptr<WebviewApp> app = WebviewApp::create(std::move(options), &error);
@@ -103,6 +109,9 @@ void run(const StartOptions& start) {
   app->set_window_event_handler([&window_events](Window& window, WindowEventKind kind) {
     return handle_window_event(window_events, window, kind);
   });
+  // "quillane-desktop --toggle" from another start, or any caller of the
+  // application's action on the session bus: exactly what the shortcut does.
+  app->add_action(std::string(kToggleAction), [](AppHandlePtr app_handle) { toggle_main_window(*app_handle); });
   // A second start brings this instance's window up.
   app->set_second_instance_handler([](AppHandlePtr app_handle) { show_window(*app_handle); });
   end_process(app->run());

@@ -234,6 +234,25 @@ void WebviewApp::set_second_instance_handler(SecondInstanceHandler handler) {
   impl_->second_instance_handler = std::move(handler);
 }
 
+void WebviewApp::add_action(const std::string& name, std::function<void(AppHandlePtr app)> handler) {
+  struct ActionData {
+    Impl* impl;
+    std::function<void(AppHandlePtr)> handler;
+  };
+  GSimpleAction* action = g_simple_action_new(name.c_str(), nullptr);
+  g_signal_connect_data(
+      action, "activate",
+      G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer data) {
+        auto* action_data = static_cast<ActionData*>(data);
+        // Only once this instance runs its window; an early request is dropped.
+        if (action_data->impl->activated) action_data->handler(action_data->impl->handle);
+      }),
+      new ActionData{impl_.get(), std::move(handler)},
+      +[](gpointer data, GClosure*) { delete static_cast<ActionData*>(data); }, GConnectFlags(0));
+  g_action_map_add_action(G_ACTION_MAP(impl_->application), G_ACTION(action));
+  g_object_unref(action);
+}
+
 namespace {
 
 // Decides, before the application runs, whether this start is the instance
@@ -247,7 +266,16 @@ gint handle_local_options_cb(GApplication* app, GVariantDict*, gpointer user_dat
     // Without a session bus the application runs on its own.
     if (error) g_error_free(error);
   }
-  if (g_application_get_is_remote(app)) return impl->options.raise_running_instance ? -1 : 0;
+  if (g_application_get_is_remote(app)) {
+    if (!impl->options.hand_over_action.empty()) {
+      // The request goes out over the bus; it must leave before we end.
+      g_action_group_activate_action(G_ACTION_GROUP(app), impl->options.hand_over_action.c_str(), nullptr);
+      if (GDBusConnection* bus = g_application_get_dbus_connection(app))
+        g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+      return 0;
+    }
+    return impl->options.raise_running_instance ? -1 : 0;
+  }
   // Without a session bus the application name cannot guard against a
   // second instance; a lock file does, though it cannot raise the first
   // instance's window.

@@ -62,6 +62,9 @@ struct WebviewAppOptions {
   // Whether that hand-over activates the running instance (its second-
   // instance handler runs) or the second start just ends.
   bool raise_running_instance = true;
+  // When set, a second start activates this action of the running instance
+  // (one added with `add_action`) instead of raising it, and ends.
+  std::string hand_over_action;
 };
 
 // Our own commands, called on the UI thread.
@@ -89,6 +92,9 @@ class WebviewApp {
   void set_setup_handler(SetupHandler handler);
   void set_window_event_handler(WindowEventHandler handler);
   void set_second_instance_handler(SecondInstanceHandler handler);
+  // An application action: other starts (and the desktop) can activate it
+  // over the session bus; `handler` runs on the UI thread. Add before `run`.
+  void add_action(const std::string& name, std::function<void(AppHandlePtr app)> handler);
 
   // Runs the event loop until `AppHandle::exit`; returns the exit status
   // once the shutdown above has run.

@@ -50,10 +50,19 @@ TEST(CommandLine, ArgumentsAndWhatTheyAskFor) {
   }
 }
 
+TEST(CommandLine, ToggleIsAnOptionOfItsOwn) {
+  EXPECT_TRUE(parse_command_line({"--toggle"}).options.toggle);
+  EXPECT_FALSE(parse_command_line({"--hidden"}).options.toggle);
+  CommandLine both = parse_command_line({"--hidden", "--toggle"});
+  EXPECT_EQ(both.action, CommandLineAction::Run);
+  EXPECT_TRUE(both.options.toggle && both.options.hidden);
+  EXPECT_EQ(parse_command_line({"--toggle=1"}).error, "option '--toggle' takes no value");
+}
+
 TEST(CommandLine, HelpListsEveryOptionAndTheErrorPointsAtIt) {
   std::string help = help_text();
   EXPECT_TRUE(help.starts_with("Usage: quillane-desktop [OPTION]...\n")) << help;
-  for (const char* option : {"--hidden", "-h, --help", "--version"})
+  for (const char* option : {"--hidden", "--toggle", "-h, --help", "--version"})
     EXPECT_NE(help.find(option), std::string::npos) << option;
   EXPECT_EQ(help.back(), '\n');
   EXPECT_EQ(version_text(), "quillane-desktop 1.0.1\n");
