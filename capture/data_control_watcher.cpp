@@ -79,6 +79,7 @@ bool DataControlWatcher::watch_once() {
   OfferStream::Next next = stream->next(kDataControlCheck);
   if (next == OfferStream::Next::Ended) return false;
   if (next == OfferStream::Next::Offer) services_.prime();
+  services_.watching(true);
 
   bool pending = false;
   for (;;) {
@@ -95,12 +96,14 @@ bool DataControlWatcher::watch_once() {
     }
     next = stream->next(pending ? std::optional(std::chrono::milliseconds(kPausedOfferRecheck)) : std::nullopt);
   }
+  services_.watching(false);
   return services_.now() - started >= kDataControlSteadyRun;
 }
 
 void spawn_data_control_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                                SharedOptionalText last_source) {
+                                SharedOptionalText last_source, SharedFlag running) {
   DataControlServices services = real_data_control_services(app, std::move(last_hash), std::move(last_source));
+  if (running) services.watching = [running](bool watching) { running->store(watching); };
   spawn_detached([capture_paused = std::move(capture_paused), services = std::move(services)]() mutable {
     DataControlWatcher watcher(std::move(capture_paused), std::move(services));
     watcher.run();

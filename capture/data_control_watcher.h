@@ -58,6 +58,8 @@ struct DataControlServices {
   std::function<void()> capture_offer;
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<std::chrono::steady_clock::time_point()> now;
+  // Told true once a watch answers, false when it ends.
+  std::function<void(bool)> watching = [](bool) {};
 };
 
 // The real services: wl-paste --watch from PATH, and the wl-paste reader
@@ -86,7 +88,8 @@ class DataControlWatcher {
 
 // Starts the watch on a detached thread of its own and returns at once; on a
 // session that is not Wayland the thread ends straight away.
+// `running` is true while a watch runs (from its first answer to its end).
 void spawn_data_control_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                                SharedOptionalText last_source);
+                                SharedOptionalText last_source, SharedFlag running = nullptr);
 
 }  // namespace quillane

@@ -97,6 +97,10 @@ void run(const StartOptions& start) {
   if (!app) fail_start("error while running Quillane Desktop: " + error);
   AppHandlePtr handle = app->handle();
   window_events.start_focus_capture = [handle, cells] {
+    // Where the clipboard is watched in the background, every copy is
+    // already seen; reading again on focus would only take the text that was
+    // there at start for a new copy.
+    if (cells.background_watch_running->load()) return;
     start_focus_triggered_capture(handle, cells.last_hash, cells.last_source);
   };
 

@@ -65,6 +65,7 @@ struct Fixture {
       clock += d;
     };
     s.now = [this] { return clock; };
+    s.watching = [this](bool on) { log.push_back(on ? "watching" : "stopped"); };
     return s;
   }
   void run() {
@@ -103,7 +104,7 @@ TEST(DataControlWatcher, TheOfferAtStartPrimesThenEveryOfferIsReadOnce) {
   Fixture f;
   f.watches = {{{Next::Offer}, {Next::Offer}, {Next::Offer}, {Next::Ended}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "prime", "read", "read", "read"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "prime", "watching", "read", "read", "read", "stopped"}));
   EXPECT_EQ(f.offers, 3u);
   // While nothing is pending the watch waits without a time limit.
   EXPECT_EQ(f.limits[1], std::nullopt);
@@ -113,7 +114,7 @@ TEST(DataControlWatcher, AnEmptyClipboardAtStartIsNotPrimed) {
   Fixture f;
   f.watches = {{{Next::Quiet}, {Next::Offer}, {Next::Ended}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "read"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "stopped"}));
 }
 
 TEST(DataControlWatcher, PausedOffersWaitAndAreReadOnceOnResume) {
@@ -128,7 +129,7 @@ TEST(DataControlWatcher, PausedOffersWaitAndAreReadOnceOnResume) {
   f.run();
   // Two offers while paused: nothing read then, one read on resume, and the
   // next offer is read as usual.
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "read", "read"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "read", "stopped"}));
   EXPECT_EQ(f.offers, 3u);
   // While an offer is pending the pause flag is looked at again and again.
   EXPECT_EQ(f.limits[3], kPausedOfferRecheck);
@@ -142,7 +143,7 @@ TEST(DataControlWatcher, ASteadyWatchThatEndsIsStartedAgainAShortOneIsNot) {
                {{Next::Quiet}, {Next::Offer}, {Next::Ended}},
                {{Next::Offer}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "read", "sleep 1000", "start", "read"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "stopped", "sleep 1000", "start", "watching", "read", "stopped"}));
 
   Fixture restless;
   for (int i = 0; i < 20; ++i)

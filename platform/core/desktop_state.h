@@ -33,6 +33,9 @@ struct SharedCells {
   SharedOptionalText last_source = std::make_shared<LockedCell<std::optional<std::string>>>();
   SharedMillis last_focus_capture_ms = std::make_shared<std::atomic<std::uint64_t>>(0);
   SharedForgotten forgotten = std::make_shared<ForgottenCell>();
+  // True while the background watch of a data-control compositor runs; the
+  // focus-triggered reader then has nothing to add.
+  SharedFlag background_watch_running = std::make_shared<std::atomic<bool>>(false);
 };
 
 inline DesktopStatePtr make_desktop_state(const SharedCells& cells) {

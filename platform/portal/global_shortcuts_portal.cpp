@@ -144,9 +144,11 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
 
   void bind_shortcut() {
     stage_ = Stage::Binding;
-    // Activated may follow the binding at once: listen first.
+    // Activated may follow the binding at once: listen first. The session is
+    // an object path, which GDBus does not match as arg0: the handler
+    // compares it.
     activated_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, session_handle_.c_str(),
+        bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
         G_DBUS_SIGNAL_FLAGS_NONE, on_activated, new AttemptRef(weak_from_this()),
         [](gpointer data) { delete static_cast<AttemptRef*>(data); });
 
