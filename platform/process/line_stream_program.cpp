@@ -136,8 +136,10 @@ LineStreamProgram::Next LineStreamProgram::next_line(std::optional<std::chrono::
       output_fd_ = -1;
       // A partial last line is dropped: it was never completed.
       buffer_.clear();
-      // A program that closed its output is of no more use.
-      if (!reap(false)) {
+      // A program that closed its output is of no more use: it is given a
+      // moment to exit by itself, then ended.
+      for (int i = 0; i < 100 && !reap(false); ++i) ::usleep(5000);
+      if (!reaped_) {
         ::kill(pid_, SIGTERM);
         reap(true);
       }

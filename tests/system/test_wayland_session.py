@@ -203,15 +203,19 @@ class OnSway(unittest.TestCase):
         self.wl_copy("copied while the picker is hidden")
         picture = png_bytes(24, 16, 4)
         self.wl_copy(picture, "image/png")
-        clips = wait_until(lambda: len(stored_clips(env)) >= 2 and stored_clips(env), timeout=30,
+        picture_hash = hashlib.sha256(picture).hexdigest()
+
+        def ours(clips):
+            return [c for c in clips if c["content"] == "copied while the picker is hidden"
+                    or c["content_hash"] == picture_hash]
+
+        clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
                            message="both copies in the history")
         self.assertEqual(sorted(c["clip_type"] for c in clips), ["image", "text"])
-        self.assertEqual(next(c for c in clips if c["clip_type"] == "text")["content"],
-                         "copied while the picker is hidden")
 
         self.toggle(env)
         self.shown(program, "shown again by --toggle")
-        self.assertEqual(len(stored_clips(env)), 2, "each copy was captured once")
+        self.assertEqual(len(ours(stored_clips(env))), 2, "each copy was captured once")
         self.assertEqual(self.stderr_of(program), b"")
 
     # --- the portal's shortcut -----------------------------------------------
