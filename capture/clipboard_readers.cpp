@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "capture/change_detection.h"
+#include "capture/forgotten_content.h"
 #include "capture/password_manager_hint.h"
 #include "capture/png_rendition.h"
 #include "platform/env/session_env.h"
@@ -89,9 +90,17 @@ ReaderServices real_reader_services(const AppHandlePtr& app) {
 
 namespace {
 
+// What the background watch adds to a plain read: the offer it saw, and the
+// record of deleted content that a new offer brings back.
+struct OfferContext {
+  ForgottenCell& forgotten;
+  std::uint64_t offer;
+};
+
 bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
                            LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services,
-                           bool hold_back_dashboard_copies) {
+                           const OfferContext* offer) {
+  const bool hold_back_dashboard_copies = offer != nullptr;
   try {
     if (!services.is_wayland_session()) return false;
     ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
@@ -117,10 +126,16 @@ bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash
     if (kinds.text) {
       ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
       if (!run.succeeded()) return false;
-      return emit_text_if_new(events, last_hash, utf8_lossy(run.standard_output), tag);
+      std::string text = utf8_lossy(run.standard_output);
+      std::string_view trimmed = trim_unicode_white_space(text);
+      if (offer && !trimmed.empty() && trimmed.size() <= kMaxCapturedTextBytes)
+        reopen_if_copied_again(offer->forgotten, last_hash, normalized_text_hash(text), offer->offer);
+      return emit_text_if_new(events, last_hash, text, tag);
     }
     ProgramRun run = services.run_program(kWlPaste, {"--type", "image/png"}, kImageRun);
     if (!run.succeeded()) return false;
+    if (offer && !run.standard_output.empty())
+      reopen_if_copied_again(offer->forgotten, last_hash, sha256_hex(run.standard_output), offer->offer);
     return emit_png_bytes_if_new(events, last_hash, run.standard_output, tag);
   } catch (...) {
     return false;
@@ -131,12 +146,14 @@ bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash
 
 bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
                           LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services) {
-  return read_through_wl_paste(events, last_hash, last_source, services, false);
+  return read_through_wl_paste(events, last_hash, last_source, services, nullptr);
 }
 
 bool capture_data_control_offer(EventSink& events, LockedCell<std::string>& last_hash,
-                                LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services) {
-  return read_through_wl_paste(events, last_hash, last_source, services, true);
+                                LockedCell<std::optional<std::string>>& last_source, ForgottenCell& forgotten,
+                                std::uint64_t offer, const ReaderServices& services) {
+  OfferContext context{forgotten, offer};
+  return read_through_wl_paste(events, last_hash, last_source, services, &context);
 }
 
 void prime_through_wl_paste(LockedCell<std::string>& last_hash, const ReaderServices& services) {

@@ -23,6 +23,7 @@
 #include "platform/process/outside_program.h"
 #include "platform/x11/active_window.h"
 #include "platform/core/desktop_state.h"
+#include "platform/core/forgotten_content.h"
 
 namespace quillane {
 
@@ -67,8 +68,13 @@ bool capture_via_wl_paste(EventSink& events, LockedCell<std::string>& last_hash,
 // (capture/data_control_watcher.h): read through wl-paste like the reader
 // above, and in addition a copy made while the product's dashboard has the
 // focus is recorded and not announced, as the X11 watcher does.
+//
+// `offer` counts the offers the watch has seen: content the user deleted from
+// the history and now offered anew (a later count than at the deletion) is
+// captured again, as a new owner of the X11 clipboard is.
 bool capture_data_control_offer(EventSink& events, LockedCell<std::string>& last_hash,
-                                LockedCell<std::optional<std::string>>& last_source, const ReaderServices& services);
+                                LockedCell<std::optional<std::string>>& last_source, ForgottenCell& forgotten,
+                                std::uint64_t offer, const ReaderServices& services);
 
 // Records the hash of the text on the clipboard, read through wl-paste,
 // without announcing it: text already there when the watch starts is not a

@@ -1,5 +1,6 @@
 #include "capture/data_control_watcher.h"
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
@@ -34,10 +35,19 @@ class WlPasteWatch : public OfferStream {
   std::unique_ptr<LineStreamProgram> program_;
 };
 
+// The one watch of the process, as data_control_offer_count reports it.
+std::atomic<bool> g_watching{false};
+std::atomic<std::uint64_t> g_offers{0};
+
 }  // namespace
 
+std::optional<std::uint64_t> data_control_offer_count() {
+  if (!g_watching.load()) return std::nullopt;
+  return g_offers.load();
+}
+
 DataControlServices real_data_control_services(AppHandlePtr app, SharedText last_hash,
-                                               SharedOptionalText last_source) {
+                                               SharedOptionalText last_source, SharedForgotten forgotten) {
   DataControlServices services;
   services.is_wayland_session = [] { return is_wayland_session(); };
   services.open_offers = []() -> std::unique_ptr<OfferStream> {
@@ -47,9 +57,10 @@ DataControlServices real_data_control_services(AppHandlePtr app, SharedText last
   };
   ReaderServices readers = real_reader_services(app);
   services.prime = [readers, last_hash] { prime_through_wl_paste(*last_hash, readers); };
-  services.capture_offer = [readers, app, last_hash, last_source] {
-    capture_data_control_offer(*app, *last_hash, *last_source, readers);
+  services.capture_offer = [readers, app, last_hash, last_source, forgotten](std::uint64_t offer) {
+    capture_data_control_offer(*app, *last_hash, *last_source, *forgotten, offer, readers);
   };
+  services.offered = [](std::uint64_t offer) { g_offers.store(offer); };
   services.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
   services.now = [] { return std::chrono::steady_clock::now(); };
   return services;
@@ -85,14 +96,14 @@ bool DataControlWatcher::watch_once() {
   for (;;) {
     if (next == OfferStream::Next::Ended) break;
     if (next == OfferStream::Next::Offer) {
-      ++offers_seen_;
+      services_.offered(++offers_seen_);
       pending = true;
     }
     // Offers that came while paused are read once capture resumes: one read
     // finds what is on the clipboard now.
     if (pending && !capture_paused_->load()) {
       pending = false;
-      services_.capture_offer();
+      services_.capture_offer(offers_seen_);
     }
     next = stream->next(pending ? std::optional(std::chrono::milliseconds(kPausedOfferRecheck)) : std::nullopt);
   }
@@ -101,9 +112,13 @@ bool DataControlWatcher::watch_once() {
 }
 
 void spawn_data_control_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                                SharedOptionalText last_source, SharedFlag running) {
-  DataControlServices services = real_data_control_services(app, std::move(last_hash), std::move(last_source));
-  if (running) services.watching = [running](bool watching) { running->store(watching); };
+                                SharedOptionalText last_source, SharedForgotten forgotten, SharedFlag running) {
+  DataControlServices services = real_data_control_services(app, std::move(last_hash), std::move(last_source),
+                                                            std::move(forgotten));
+  services.watching = [running](bool watching) {
+    g_watching.store(watching);
+    if (running) running->store(watching);
+  };
   spawn_detached([capture_paused = std::move(capture_paused), services = std::move(services)]() mutable {
     DataControlWatcher watcher(std::move(capture_paused), std::move(services));
     watcher.run();

@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "platform/core/app_handle.h"
+#include "platform/core/forgotten_content.h"
 #include "platform/core/locked_cell.h"
 
 namespace quillane {
@@ -54,8 +55,11 @@ struct DataControlServices {
   std::function<std::unique_ptr<OfferStream>()> open_offers;
   // Records the text on the clipboard without announcing it.
   std::function<void()> prime;
-  // Reads the clipboard for a new offer and announces it when it is new.
-  std::function<void()> capture_offer;
+  // Reads the clipboard for the latest offer (the count of offers seen so
+  // far) and announces it when it is new.
+  std::function<void(std::uint64_t offer)> capture_offer;
+  // Every offer, paused ones included, with the count so far.
+  std::function<void(std::uint64_t offer)> offered = [](std::uint64_t) {};
   std::function<void(std::chrono::milliseconds)> sleep;
   std::function<std::chrono::steady_clock::time_point()> now;
   // Told true once a watch answers, false when it ends.
@@ -65,7 +69,12 @@ struct DataControlServices {
 // The real services: wl-paste --watch from PATH, and the wl-paste reader
 // over the shared cells.
 DataControlServices real_data_control_services(AppHandlePtr app, SharedText last_hash,
-                                               SharedOptionalText last_source);
+                                               SharedOptionalText last_source, SharedForgotten forgotten);
+
+// While the watch of this process runs, the count of offers it has seen:
+// on such a session the counterpart of the X11 clipboard's owner-change
+// count (a new offer is a new copy). Nothing while no watch runs.
+std::optional<std::uint64_t> data_control_offer_count();
 
 class DataControlWatcher {
  public:
@@ -90,6 +99,6 @@ class DataControlWatcher {
 // session that is not Wayland the thread ends straight away.
 // `running` is true while a watch runs (from its first answer to its end).
 void spawn_data_control_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
-                                SharedOptionalText last_source, SharedFlag running = nullptr);
+                                SharedOptionalText last_source, SharedForgotten forgotten, SharedFlag running = nullptr);
 
 }  // namespace quillane

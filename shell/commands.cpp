@@ -2,6 +2,7 @@
 
 #include "capture/clipboard_readers.h"
 #include "capture/clipboard_writers.h"
+#include "capture/data_control_watcher.h"
 #include "capture/forgotten_content.h"
 #include "platform/clipboard/gtk_clipboard.h"
 #include "shell/capture_pause.h"
@@ -45,8 +46,12 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                   }});
   // A clip deleted from the history: a new copy of its content is captured again.
   dispatcher.add({"forget_clip_content", {{"contentHash", ArgType::String}}, [state](const Json& args) {
+                    // Where the clipboard is watched through data-control, each
+                    // offer counts as the clipboard taken afresh.
+                    auto changes = data_control_offer_count();
+                    if (!changes) changes = gtk_clipboard_owner_changes();
                     forget_content(*state->forgotten, *state->last_hash, args.at("contentHash").get<std::string>(),
-                                   gtk_clipboard_owner_changes());
+                                   changes);
                     return CommandResult::success();
                   }});
   // Browser sign-in: "start_desktop_oauth_listener".

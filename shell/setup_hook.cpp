@@ -21,7 +21,8 @@ std::optional<std::string> run_setup_hook(const SetupContext& context) {
   // On Wayland compositors with a data-control protocol, the clipboard is
   // also watched in the background (elsewhere this ends at once).
   spawn_data_control_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,
-                             context.cells.last_source, context.cells.background_watch_running);
+                             context.cells.last_source, context.cells.forgotten,
+                             context.cells.background_watch_running);
   // 6. The GNOME bridge listener.
   spawn_gnome_bridge_listener(context.app, context.cells.capture_paused, context.cells.last_hash,
                               context.cells.last_source);

@@ -70,9 +70,19 @@ def main():
         probe = CaptureProbe(processes, env)
         probe.call("watch")
         probe.call("data_control")
-        attempt = iter(range(1000))
-        wait_until(lambda: probe.changes() or wl_copy(env, f"warming up {next(attempt)}"), timeout=30,
-                   interval=0.5, message="the watch running")
+        # The watch reports once it is connected: copy until it does, then
+        # wait for the last of those copies.
+        copies = []
+
+        def running():
+            if probe.changes():
+                return True
+            copies.append(f"warming up {len(copies)}")
+            wl_copy(env, copies[-1])
+            return False
+
+        wait_until(running, timeout=30, interval=0.5, message="the watch running")
+        wait_until(lambda: any(c["content"] == copies[-1] for c in probe.changes()), message="the last warm-up")
 
         latencies = []
         for i in range(args.copies):

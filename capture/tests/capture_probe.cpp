@@ -78,7 +78,7 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
                                                 : CommandResult::failure("the clipboard could not be opened"));
                             });
   } else if (name == "data_control") {
-    spawn_data_control_watcher(app, state->capture_paused, state->last_hash, state->last_source);
+    spawn_data_control_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten);
     answer(id, CommandResult::success());
   } else if (name == "pause") {
     state->capture_paused->store(arg.get<bool>());
@@ -114,7 +114,9 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
   } else if (name == "forget") {
     std::string hash = arg.get<std::string>();
     on_ui([=] {
-      forget_content(*state->forgotten, *state->last_hash, hash, gtk_clipboard_owner_changes());
+      auto changes = data_control_offer_count();
+      if (!changes) changes = gtk_clipboard_owner_changes();
+      forget_content(*state->forgotten, *state->last_hash, hash, changes);
       answer(id, CommandResult::success());
     });
   } else if (name == "quit") {

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "capture/change_detection.h"
+#include "capture/forgotten_content.h"
 #include "platform/clipboard/testing/fake_clipboard.h"
 #include "platform/core/testing/fake_app_handle.h"
 #include "platform/image/image_codec.h"
@@ -171,6 +172,36 @@ TEST(WlPasteReader, ContentMarkedByAPasswordManagerIsRecordedAndNotEmitted) {
   EXPECT_FALSE(f.wl_paste_capture());
   EXPECT_TRUE(f.events().empty());
   EXPECT_EQ(f.state->last_hash->load().value(), normalized_text_hash("s3cr3t-pass"));
+}
+
+TEST(DataControlOffer, DeletedContentComesBackOnlyWithANewOffer) {
+  ReaderFixture f;
+  f.wl_paste->offer("text/plain\n");
+  f.wl_paste->give({"--no-newline"}, "a deleted clip");
+  auto offer = [&](std::uint64_t n) {
+    return capture_data_control_offer(f.app, *f.state->last_hash, *f.state->last_source, *f.state->forgotten, n,
+                                      f.services());
+  };
+  EXPECT_TRUE(offer(1));
+  forget_content(*f.state->forgotten, *f.state->last_hash, normalized_text_hash("a deleted clip"), 1);
+  EXPECT_FALSE(offer(1));  // still the same offer: the content merely stayed
+  EXPECT_TRUE(offer(2));   // copied again
+  EXPECT_FALSE(offer(3));  // the record is used up: only the one new copy came back
+  EXPECT_EQ(f.events().size(), 2u);
+}
+
+TEST(DataControlOffer, ACopyInTheDashboardIsRecordedNotAnnounced) {
+  ReaderFixture f;
+  f.wl_paste->offer("text/plain\n");
+  f.wl_paste->give({"--no-newline"}, "copied in the dashboard");
+  ReaderServices services = f.services();
+  services.open_probe = [] {
+    return std::make_unique<testing::FakeActiveWindowProbe>("firefox", "Quillane Dashboard - Mozilla Firefox");
+  };
+  EXPECT_FALSE(capture_data_control_offer(f.app, *f.state->last_hash, *f.state->last_source, *f.state->forgotten, 1,
+                                          services));
+  EXPECT_EQ(f.state->last_hash->load(), normalized_text_hash("copied in the dashboard"));
+  EXPECT_TRUE(f.events().empty());
 }
 
 TEST(CaptureClipboardNow, ReadsNothingWhilePaused) {

@@ -59,7 +59,10 @@ struct Fixture {
       return std::make_unique<Stream>(*this, watches[starts++]);
     };
     s.prime = [this] { log.push_back("prime"); };
-    s.capture_offer = [this] { log.push_back("read"); };
+    s.capture_offer = [this](std::uint64_t offer) {
+      log.push_back("read");
+      read_offers.push_back(offer);
+    };
     s.sleep = [this](std::chrono::milliseconds d) {
       log.push_back("sleep " + std::to_string(d.count()));
       clock += d;
@@ -74,6 +77,7 @@ struct Fixture {
     offers = watcher.offers_seen();
   }
   std::uint64_t offers = 0;
+  std::vector<std::uint64_t> read_offers;
   std::function<void()> pass(std::chrono::seconds d) {
     return [this, d] { clock += d; };
   }
@@ -131,6 +135,8 @@ TEST(DataControlWatcher, PausedOffersWaitAndAreReadOnceOnResume) {
   // next offer is read as usual.
   EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "read", "stopped"}));
   EXPECT_EQ(f.offers, 3u);
+  // The read on resume is for the latest offer.
+  EXPECT_EQ(f.read_offers, (std::vector<std::uint64_t>{2, 3}));
   // While an offer is pending the pause flag is looked at again and again.
   EXPECT_EQ(f.limits[3], kPausedOfferRecheck);
   EXPECT_EQ(f.limits[4], kPausedOfferRecheck);

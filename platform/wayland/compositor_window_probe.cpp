@@ -103,6 +103,12 @@ std::optional<std::string> text_field(const nlohmann::json& node, const char* ke
   return utf8_lossy(it->get<std::string>());
 }
 
+std::optional<std::uint64_t> pid_field(const nlohmann::json& node) {
+  auto it = node.find("pid");
+  if (it == node.end() || !it->is_number_integer() || it->get<std::int64_t>() <= 0) return std::nullopt;
+  return static_cast<std::uint64_t>(it->get<std::int64_t>());
+}
+
 const nlohmann::json* find_focused(const nlohmann::json& node, int depth) {
   if (!node.is_object() || depth > 256) return nullptr;
   auto focused = node.find("focused");
@@ -116,20 +122,40 @@ const nlohmann::json* find_focused(const nlohmann::json& node, int depth) {
   return nullptr;
 }
 
+// The questions of one capture (class, title, process) come within
+// milliseconds of each other: one answer serves them all for a moment.
+constexpr std::chrono::milliseconds kAnswerReuse{100};
+
 class FocusedWindowProbe : public ActiveWindowProbe {
  public:
   std::optional<std::string> active_window_class() override {
-    auto window = query();
+    auto window = answer();
     return window ? window->app_id : std::nullopt;
   }
   std::optional<std::string> active_window_title() override {
-    auto window = query();
+    auto window = answer();
     if (!window) return std::nullopt;
     return window->title;
+  }
+  std::optional<std::uint64_t> active_window_pid() override {
+    auto window = answer();
+    return window ? window->pid : std::nullopt;
   }
 
  protected:
   virtual std::optional<FocusedWindow> query() = 0;
+
+ private:
+  std::optional<FocusedWindow> answer() {
+    auto now = Clock::now();
+    if (!asked_ || now - *asked_ > kAnswerReuse) {
+      last_ = query();
+      asked_ = now;
+    }
+    return last_;
+  }
+  std::optional<Clock::time_point> asked_;
+  std::optional<FocusedWindow> last_;
 };
 
 class SwayWindowProbe : public FocusedWindowProbe {
@@ -190,6 +216,7 @@ std::optional<FocusedWindow> focused_window_in_sway_tree(std::string_view tree_j
       window.app_id = text_field(*properties, "class");
   }
   window.title = text_field(*node, "name").value_or("");
+  window.pid = pid_field(*node);
   return window;
 }
 
@@ -201,6 +228,7 @@ std::optional<FocusedWindow> active_window_in_hyprland_reply(std::string_view re
   FocusedWindow window;
   if (!app_id->empty()) window.app_id = std::move(app_id);
   window.title = text_field(reply, "title").value_or("");
+  window.pid = pid_field(reply);
   return window;
 }
 

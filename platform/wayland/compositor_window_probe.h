@@ -12,6 +12,7 @@
 //
 // Thread safety: a probe belongs to the thread that opened it.
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +46,7 @@ std::unique_ptr<ActiveWindowProbe> open_session_window_probe(const EnvReader& en
 struct FocusedWindow {
   std::optional<std::string> app_id;
   std::string title;
+  std::optional<std::uint64_t> pid;  // the window's client process, when named
 };
 std::optional<FocusedWindow> focused_window_in_sway_tree(std::string_view tree_json);
 // The window in a reply to Hyprland's "j/activewindow".

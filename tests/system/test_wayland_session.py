@@ -140,6 +140,23 @@ class OnSway(unittest.TestCase):
         with open(proc.stderr_file.name, "rb") as f:
             return f.read()
 
+    def wait_for_watch(self, probe):
+        """The watch reports once it is connected: copies until one is
+        captured, then waits for the last of them, so that the events that
+        follow are the test's. Gives the count of events so far."""
+        copies = []
+
+        def running():
+            if probe.changes():
+                return True
+            copies.append(f"warming up {len(copies)}")
+            self.wl_copy(copies[-1])
+            return False
+
+        wait_until(running, timeout=20, interval=0.5, message="the watch running")
+        wait_until(lambda: any(c["content"] == copies[-1] for c in probe.changes()), message="the last warm-up copy")
+        return len(probe.changes())
+
     # --- background capture --------------------------------------------------
     def test_every_offer_is_captured_once_in_the_background(self):
         self.processes.start([PYTHON, "-c", SOURCE_WINDOW], env=self.env)
@@ -149,11 +166,7 @@ class OnSway(unittest.TestCase):
         self.wl_copy("on the clipboard before the watch")
         probe = CaptureProbe(self.processes, self.env)
         probe.call("data_control")
-        # The watch reports once it is connected: copy until it does.
-        attempt = iter(range(1000))
-        wait_until(lambda: probe.changes() or self.wl_copy(f"warming up {next(attempt)}"), timeout=20, interval=0.5,
-                   message="the watch running")
-        base = len(probe.changes())
+        base = self.wait_for_watch(probe)
 
         self.wl_copy("copied in the editor")
         change = probe.wait_for_changes(base + 1)[base]
@@ -190,6 +203,11 @@ class OnSway(unittest.TestCase):
         self.assertEqual([c["content"] for c in changes[2:]],
                          ["second while paused", "after our text", "after our image"])
         self.assertTrue(never(lambda: len(probe.changes()) > base + 5, 0.5))
+
+        # Deleted from the history, the same text copied anew is a new copy.
+        probe.call("forget", hashlib.sha256(b"after our image").hexdigest())
+        self.wl_copy("after our image")
+        self.assertEqual(probe.wait_for_changes(base + 6)[-1]["content"], "after our image")
         self.assertNotIn("on the clipboard before the watch", [c["content"] for c in probe.changes()])
 
     def test_toggle_command_and_capture_while_hidden(self):

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -69,10 +70,13 @@ TEST(SwayTree, AVeryDeepTreeDoesNotExhaustTheStack) {
 }
 
 TEST(HyprlandReply, ReadsClassAndTitle) {
-  auto window = active_window_in_hyprland_reply(R"({"address":"0x1","class":"code-oss","title":"main.cpp"})");
+  auto window =
+      active_window_in_hyprland_reply(R"({"address":"0x1","class":"code-oss","title":"main.cpp","pid":77})");
   ASSERT_TRUE(window);
   EXPECT_EQ(window->app_id, "code-oss");
   EXPECT_EQ(window->title, "main.cpp");
+  EXPECT_EQ(window->pid, std::optional<std::uint64_t>(77));
+  EXPECT_FALSE(active_window_in_hyprland_reply(R"({"class":"x","pid":-1})")->pid);
   EXPECT_FALSE(active_window_in_hyprland_reply("{}"));
   EXPECT_FALSE(active_window_in_hyprland_reply("Invalid"));
   auto unnamed = active_window_in_hyprland_reply(R"({"class":"","title":"t"})");
@@ -147,16 +151,22 @@ std::string sway_frame(std::uint32_t type, const std::string& payload) {
   return frame + payload;
 }
 
-TEST(SwayProbe, AsksForTheTreeAndAnswersClassAndTitle) {
+TEST(SwayProbe, AsksForTheTreeAndAnswersClassTitleAndProcess) {
   std::string asked;
+  std::atomic<int> connections{0};
   SocketPeer peer([&](int client) {
+    ++connections;
     asked = read_exactly(client, 14);
-    write_all(client, sway_frame(4, R"({"nodes":[{"type":"con","focused":true,"app_id":"kitty","name":"~"}]})"));
+    write_all(client,
+              sway_frame(4, R"({"nodes":[{"type":"con","focused":true,"app_id":"kitty","name":"~","pid":4242}]})"));
   });
   auto probe = open_sway_window_probe(peer.path());
   EXPECT_EQ(probe->active_window_class(), "kitty");
   EXPECT_EQ(probe->active_window_title(), "~");
+  EXPECT_EQ(probe->active_window_pid(), std::optional<std::uint64_t>(4242));
   EXPECT_EQ(asked, sway_frame(4, ""));
+  // The questions of one capture share one answer.
+  EXPECT_EQ(connections.load(), 1);
 }
 
 TEST(SwayProbe, SilentTruncatedOrMissingPeersGiveNothingQuickly) {
