@@ -1,5 +1,6 @@
 #include "capture/clipboard_watcher.h"
 
+#include <chrono>
 #include <thread>
 #include <utility>
 
@@ -26,6 +27,7 @@ WatcherServices real_watcher_services(const AppHandlePtr& app) {
   services.open_clipboard = gtk_clipboard_opener(app);
   services.open_probe = [] { return open_x11_active_window_probe(); };
   services.sleep = [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); };
+  services.wait_for_owner_change = gtk_clipboard_wait_for_owner_change;
   return services;
 }
 
@@ -52,8 +54,22 @@ void ClipboardWatcher::run() {
   prime();
   // A copy made before this point is, by design, taken as already there.
   if (services_.on_started) services_.on_started(true);
+  std::optional<std::uint64_t> seen = clipboard_->owner_changes();
+  std::optional<std::chrono::steady_clock::time_point> last_triggered;
   for (;;) {
-    services_.sleep(kWatcherCycleInterval);
+    const bool changed = services_.wait_for_owner_change
+                             ? services_.wait_for_owner_change(seen, kWatcherCycleInterval)
+                             : (services_.sleep(kWatcherCycleInterval), false);
+    if (changed) {
+      // A burst of owner changes is taken in cycles no closer than the gap.
+      const auto now = std::chrono::steady_clock::now();
+      if (last_triggered && now - *last_triggered < kWatcherMinTriggeredGap) {
+        services_.sleep(std::chrono::duration_cast<std::chrono::milliseconds>(kWatcherMinTriggeredGap - (now - *last_triggered)));
+      }
+      last_triggered = std::chrono::steady_clock::now();
+    }
+    // Read before the cycle: a change during it starts the next one at once.
+    seen = clipboard_->owner_changes();
     run_cycle();
   }
 }

@@ -1,7 +1,10 @@
 #pragma once
 
-// The clipboard watcher: one background thread that polls the clipboard every
-// 450 ms and announces every new text or image through the change detection.
+// The clipboard watcher: one background thread that runs a cycle as soon as
+// the clipboard's owner changes, and at the latest every 450 ms, and
+// announces every new text or image through the change detection. Cycles
+// started by owner changes are at least 200 ms apart, so a program that takes
+// the clipboard over and over cannot drive the watcher faster than that.
 //
 // The thread opens one clipboard handle for its life (one retry after 2 s,
 // then it ends quietly), primes the last hash with the text already on the
@@ -35,6 +38,7 @@ namespace quillane {
 
 inline constexpr std::chrono::milliseconds kWatcherCycleInterval{450};
 inline constexpr std::chrono::milliseconds kWatcherOpenRetryDelay{2000};
+inline constexpr std::chrono::milliseconds kWatcherMinTriggeredGap{200};
 
 // Starts the watcher thread and returns at once; the thread is never joined.
 // A thread the system refuses to create stops the start with "failed to spawn
@@ -60,6 +64,9 @@ struct WatcherServices {
   ClipboardOpener open_clipboard;
   std::function<std::unique_ptr<ActiveWindowProbe>()> open_probe;
   std::function<void(std::chrono::milliseconds)> sleep;
+  // Waits until the owner-change count differs from the one given or the
+  // time has passed; true when it changed. Empty: the watcher only sleeps.
+  std::function<bool(std::optional<std::uint64_t> seen, std::chrono::milliseconds timeout)> wait_for_owner_change;
   // The readiness signal: see `spawn_clipboard_watcher`. May be empty.
   std::function<void(bool primed)> on_started;
 };

@@ -417,5 +417,37 @@ TEST(ClipboardWatcher, SignalsReadinessOnceItHasPrimed) {
   EXPECT_EQ(hash_at_signal, normalized_text_hash("already there"));
 }
 
+// An owner change starts a cycle at once; the 450 ms wait is the fallback;
+// cycles started by a burst of owner changes are spaced by the gap, and a copy
+// is announced by the cycle its owner change started.
+TEST(ClipboardWatcher, OwnerChangesStartCyclesNoCloserThanTheGap) {
+  WatcherFixture f;
+  struct StopWatching {};
+  WatcherServices services;
+  services.open_clipboard = testing::fake_clipboard_opener(f.clipboard, f.refused_opens);
+  services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
+  services.sleep = [&](std::chrono::milliseconds d) { f.sleeps.push_back(d); };
+  std::vector<std::chrono::milliseconds> waits;
+  int wakes = 0;
+  services.wait_for_owner_change = [&](std::optional<std::uint64_t>, std::chrono::milliseconds timeout) {
+    waits.push_back(timeout);
+    if (wakes == 4) throw StopWatching{};
+    ++wakes;
+    f.clipboard->copy_text("copy " + std::to_string(wakes));
+    return wakes != 2;  // the second wake is the fallback's time running out
+  };
+  ClipboardWatcher watcher(f.app, f.cells, services);
+  EXPECT_THROW(watcher.run(), StopWatching);
+  EXPECT_EQ(waits, std::vector<std::chrono::milliseconds>(5, kWatcherCycleInterval));
+  // The first triggered cycle runs at once; the third and fourth wakes come
+  // straight after a triggered cycle and are held back to the gap.
+  ASSERT_EQ(f.sleeps.size(), 2u);
+  for (auto d : f.sleeps) {
+    EXPECT_GT(d, kWatcherMinTriggeredGap - std::chrono::milliseconds(100));
+    EXPECT_LE(d, kWatcherMinTriggeredGap);
+  }
+  EXPECT_EQ(f.app->events_named(kClipboardChangedEvent).size(), 4u);
+}
+
 }  // namespace
 }  // namespace quillane

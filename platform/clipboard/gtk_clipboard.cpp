@@ -44,11 +44,17 @@ bool owned_by_this_process() {
   return owner && gdk_window_get_window_type(owner) != GDK_WINDOW_FOREIGN;
 }
 
+// Wakes the threads waiting for the next owner change.
+std::mutex g_owner_wait_mutex;
+std::condition_variable g_owner_wait_cv;
+
 void on_owner_change_cb(GtkClipboard*, GdkEvent*, gpointer) {
   const std::uint64_t own = owned_by_this_process() ? 1 : 0;
   std::uint64_t current = g_owner_state.load();
   while (!g_owner_state.compare_exchange_weak(current, ((current >> 1) + 1) << 1 | own)) {
   }
+  { std::lock_guard<std::mutex> guard(g_owner_wait_mutex); }
+  g_owner_wait_cv.notify_all();
 }
 
 bool on_ui_thread() { return g_main_context_is_owner(g_main_context_default()); }
@@ -505,6 +511,15 @@ class GtkClipboardHandle : public Clipboard {
 std::optional<std::uint64_t> gtk_clipboard_owner_changes() {
   if (!g_owner_changes_reported.load()) return std::nullopt;
   return g_owner_state.load() >> 1;
+}
+
+bool gtk_clipboard_wait_for_owner_change(std::optional<std::uint64_t> seen, std::chrono::milliseconds timeout) {
+  std::unique_lock<std::mutex> lock(g_owner_wait_mutex);
+  if (!seen || !gtk_clipboard_owner_changes()) {
+    g_owner_wait_cv.wait_for(lock, timeout, [] { return false; });
+    return false;
+  }
+  return g_owner_wait_cv.wait_for(lock, timeout, [&] { return gtk_clipboard_owner_changes() != seen; });
 }
 
 ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options) {

@@ -41,6 +41,11 @@ struct GtkClipboardOptions {
 // opened). Any thread.
 std::optional<std::uint64_t> gtk_clipboard_owner_changes();
 
+// Waits until the owner-change count differs from `seen` or `timeout` has
+// passed; true when it changed. Without a known count (nothing reported, or
+// `seen` empty) it only waits out the time. Any thread but the UI thread.
+bool gtk_clipboard_wait_for_owner_change(std::optional<std::uint64_t> seen, std::chrono::milliseconds timeout);
+
 ClipboardPtr open_gtk_clipboard(MainLoopDispatch dispatch, std::string* error, GtkClipboardOptions options = {});
 
 // Opens handles for a worker thread that post their GTK calls to the
