@@ -1,14 +1,15 @@
 """Clipboard capture costs on a real X server: CPU used per minute of idling
 by the watcher with a text and with a 2000 x 1500 image on the clipboard, the
 cost of one full read of that image (what every cycle would pay without
-reusing reads while the owner stays the same), and the latency from a copy to
-its event over a series of copies (from the moment the other program holds
-the clipboard).
+reusing reads while the owner stays the same), the latency from a copy to
+its event over a series of copies at random moments (from the moment the
+other program holds the clipboard to the probe's emission, both on the
+monotonic clock), and what a program that copies in a loop costs the watcher.
 
 Runs the capture probe (the real watcher over GTK's clipboard) under Xvfb
 with openbox; xclip is the other program. Prints figures, never asserts.
 
-    bench/capture/run.sh [--idle-seconds 60] [--copies 30]
+    bench/capture/run.sh [--idle-seconds 60] [--copies 60] [--burst-seconds 5]
 """
 
 import argparse
@@ -66,7 +67,8 @@ def copy_and_time(x, processes, text):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--idle-seconds", type=float, default=60.0)
-    parser.add_argument("--copies", type=int, default=30)
+    parser.add_argument("--copies", type=int, default=60)
+    parser.add_argument("--burst-seconds", type=float, default=5.0)
     args = parser.parse_args()
 
     processes = Processes()
@@ -115,8 +117,28 @@ def main():
             latencies.append((arrived - started) * 1000)
         latencies.sort()
         p90 = latencies[max(0, int(round(0.9 * len(latencies))) - 1)]
-        print(f"capture latency over {len(latencies)} copies: median {statistics.median(latencies):.0f} ms, "
-              f"90th percentile {p90:.0f} ms, min {latencies[0]:.0f} ms, max {latencies[-1]:.0f} ms")
+        print(f"capture latency over {len(latencies)} copies: median {statistics.median(latencies):.1f} ms, "
+              f"90th percentile {p90:.1f} ms, min {latencies[0]:.1f} ms, max {latencies[-1]:.1f} ms")
+
+        # A program that takes the clipboard fifty times a second: how many
+        # cycles it can drive (every cycle finds a new text, so the events
+        # count them) and the CPU the watcher spends meanwhile.
+        time.sleep(1.0)
+        before = len(probe.changes())
+        start_cpu, start = cpu_seconds(probe.proc.pid), time.monotonic()
+        copies = 0
+        while time.monotonic() - start < args.burst_seconds:
+            copy_and_time(x, processes, f"burst copy {copies}")
+            copies += 1
+            time.sleep(0.02)
+        last = f"burst copy {copies - 1}"
+        wait_until(lambda: any(c["content"] == last for c in probe.changes()), timeout=10, message="last burst copy")
+        elapsed = time.monotonic() - start
+        used = cpu_seconds(probe.proc.pid) - start_cpu
+        events = len(probe.changes()) - before
+        print(f"a program copying {copies / args.burst_seconds:.0f} times a second for {args.burst_seconds:.0f} s: "
+              f"{events} events ({events / elapsed:.1f} a second), last copy captured, "
+              f"watcher CPU {used * 1000 / elapsed:.1f} ms per second")
         probe.call("quit")
     finally:
         processes.stop_all()

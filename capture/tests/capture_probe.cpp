@@ -21,6 +21,7 @@
 //   quit null
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -54,7 +55,10 @@ void print_line(const Json& line) {
 class ProbeApp : public AppHandle {
  public:
   bool emit(std::string_view event, const Json& payload) override {
-    print_line(Json{{"type", "event"}, {"name", std::string(event)}, {"payload", payload}});
+    // The moment of the emission on the monotonic clock, in seconds, for
+    // latencies measured from outside.
+    double at = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    print_line(Json{{"type", "event"}, {"name", std::string(event)}, {"payload", payload}, {"at", at}});
     return true;
   }
   std::shared_ptr<Window> get_window(std::string_view) override { return nullptr; }

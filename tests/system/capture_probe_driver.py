@@ -37,7 +37,9 @@ class CaptureProbe:
             line = json.loads(raw)
             with self._lock:
                 if line["type"] == "event":
-                    self.events.append((time.monotonic(), line["name"], line["payload"]))
+                    # The probe's own clock (monotonic, as ours) says when it
+                    # emitted; reading the line may come later.
+                    self.events.append((line.get("at", time.monotonic()), line["name"], line["payload"]))
                 elif line["type"] == "result":
                     self._results[line["id"]] = line
                 elif line["type"] == "ready":
