@@ -10,12 +10,16 @@
 #include "config/capabilities.h"
 #include "config/content_security_policy.h"
 #include "config/embedded_assets.h"
+#include "config/page_theme.h"
 #include "config/window_config.h"
 #include "platform/core/desktop_state.h"
 #include "platform/core/threads.h"
+#include "platform/gtk/desktop_theme.h"
 #include "platform/gtk/webview_app.h"
+#include "platform/webstorage/local_storage_item.h"
 #include "shell/commands.h"
 #include "shell/setup_hook.h"
+#include "shell/start_background.h"
 #include "shell/window_events.h"
 #include "shell/window_toggle.h"
 
@@ -95,6 +99,10 @@ void run(const StartOptions& start) {
   std::string error;
   std::unique_ptr<WebviewApp> app = WebviewApp::create(std::move(options), &error);
   if (!app) fail_start("error while running Quillane Desktop: " + error);
+  // The window opens in the page's background of the theme the page will
+  // resolve, read from its stored preferences before the page has loaded.
+  app->set_window_background(std::string(start_background_colour(
+      read_local_storage_item(app->page_local_storage_file(), kPageConfigStorageKey), desktop_prefers_dark_theme())));
   AppHandlePtr handle = app->handle();
   window_events.start_focus_capture = [handle, cells] {
     // Where the clipboard is watched in the background, every copy is

@@ -116,6 +116,20 @@ void Impl::build_window() {
   gtk_window_set_resizable(gtk_window, spec.resizable);
   gtk_window_set_skip_taskbar_hint(gtk_window, spec.skip_taskbar);
   gtk_window_set_role(gtk_window, std::string(spec.label).c_str());
+  // The page's background from the first frame: the window's own surface,
+  // then the webview's until the page has painted.
+  GdkRGBA background{};
+  bool has_background = !window_background.empty() && gdk_rgba_parse(&background, window_background.c_str());
+  if (has_background) {
+    gchar* colour = gdk_rgba_to_string(&background);
+    std::string rule = std::string("window { background-color: ") + colour + "; }";
+    g_free(colour);
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, rule.c_str(), -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(css);
+  }
   if (!options.icon_rgba.empty() && options.icon_size > 0) {
     GBytes* pixels = g_bytes_new(options.icon_rgba.data(), options.icon_rgba.size());
     GdkPixbuf* icon = gdk_pixbuf_new_from_bytes(pixels, GDK_COLORSPACE_RGB, TRUE, 8, options.icon_size,
@@ -161,6 +175,7 @@ void Impl::build_window() {
   g_object_unref(settings);
   g_object_unref(content);
   g_object_unref(context);
+  if (has_background) webkit_web_view_set_background_color(webview, &background);
   g_signal_connect(webview, "decide-policy", G_CALLBACK(decide_policy_cb), this);
   g_signal_connect(webview, "load-changed", G_CALLBACK(load_changed_cb), this);
   g_signal_connect(webview, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
@@ -233,6 +248,11 @@ void WebviewApp::set_window_event_handler(WindowEventHandler handler) {
 void WebviewApp::set_second_instance_handler(SecondInstanceHandler handler) {
   impl_->second_instance_handler = std::move(handler);
 }
+std::string WebviewApp::page_local_storage_file() const {
+  return impl_->options.data_directory + "/localstorage/" + impl_->options.page_scheme + "_" +
+         impl_->options.page_host + "_0.localstorage";
+}
+void WebviewApp::set_window_background(std::string colour) { impl_->window_background = std::move(colour); }
 
 void WebviewApp::add_action(const std::string& name, std::function<void(AppHandlePtr app)> handler) {
   struct ActionData {

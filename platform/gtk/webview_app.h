@@ -96,6 +96,13 @@ class WebviewApp {
   // over the session bus; `handler` runs on the UI thread. Add before `run`.
   void add_action(const std::string& name, std::function<void(AppHandlePtr app)> handler);
 
+  // The file of the page's local storage (the webview's SQLite file for the
+  // page's origin), to read before the page runs.
+  std::string page_local_storage_file() const;
+  // The colour ("#rrggbb") the window and its webview show from their first
+  // frame until the page paints. Before run(); empty leaves GTK's own.
+  void set_window_background(std::string colour);
+
   // Runs the event loop until `AppHandle::exit`; returns the exit status
   // once the shutdown above has run.
   // When another instance already runs, hands over to it and returns 0.

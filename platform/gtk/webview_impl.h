@@ -42,6 +42,9 @@ struct WebviewApp::Impl {
   WindowEventHandler window_event_handler;
   SecondInstanceHandler second_instance_handler;
 
+  // The window's and the webview's colour until the page paints.
+  std::string window_background;
+
   bool activated = false;
   int exit_status = 0;
   std::optional<std::string> setup_error;
