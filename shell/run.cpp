@@ -101,8 +101,9 @@ void run(const StartOptions& start) {
   if (!app) fail_start("error while running Quillane Desktop: " + error);
   // The window opens in the page's background of the theme the page will
   // resolve, read from its stored preferences before the page has loaded.
-  app->set_window_background(std::string(start_background_colour(
-      read_local_storage_item(app->page_local_storage_file(), kPageConfigStorageKey), desktop_prefers_dark_theme())));
+  std::string_view background = start_background_colour(
+      read_local_storage_item(app->page_local_storage_file(), kPageConfigStorageKey), desktop_prefers_dark_theme());
+  app->set_window_background(std::string(background), start_theme_script(background));
   AppHandlePtr handle = app->handle();
   window_events.start_focus_capture = [handle, cells] {
     // Where the clipboard is watched in the background, every copy is

@@ -20,4 +20,9 @@ std::string_view start_background_colour(const std::optional<std::string>& store
   return dark ? kPageBackgroundDark : kPageBackgroundLight;
 }
 
+std::string start_theme_script(std::string_view background_colour) {
+  std::string theme = background_colour == kPageBackgroundDark ? "dark" : "light";
+  return "document.documentElement.setAttribute(\"data-theme\", \"" + theme + "\");";
+}
+
 }  // namespace quillane

@@ -19,4 +19,9 @@ namespace quillane {
 // is one.
 std::string_view start_background_colour(const std::optional<std::string>& stored_config, bool desktop_prefers_dark);
 
+// A script run before the page's own: it marks the document with the same
+// theme, so even the page's first paint, before its module has run and
+// applied the theme itself, is in that theme.
+std::string start_theme_script(std::string_view background_colour);
+
 }  // namespace quillane

@@ -155,6 +155,12 @@ void Impl::build_window() {
                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
+  if (!page_start_script.empty()) {
+    WebKitUserScript* start = webkit_user_script_new(page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, start);
+    webkit_user_script_unref(start);
+  }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
                    G_CALLBACK(script_message_cb), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
@@ -252,7 +258,10 @@ std::string WebviewApp::page_local_storage_file() const {
   return impl_->options.data_directory + "/localstorage/" + impl_->options.page_scheme + "_" +
          impl_->options.page_host + "_0.localstorage";
 }
-void WebviewApp::set_window_background(std::string colour) { impl_->window_background = std::move(colour); }
+void WebviewApp::set_window_background(std::string colour, std::string page_start_script) {
+  impl_->window_background = std::move(colour);
+  impl_->page_start_script = std::move(page_start_script);
+}
 
 void WebviewApp::add_action(const std::string& name, std::function<void(AppHandlePtr app)> handler) {
   struct ActionData {

@@ -100,8 +100,10 @@ class WebviewApp {
   // page's origin), to read before the page runs.
   std::string page_local_storage_file() const;
   // The colour ("#rrggbb") the window and its webview show from their first
-  // frame until the page paints. Before run(); empty leaves GTK's own.
-  void set_window_background(std::string colour);
+  // frame until the page paints, and a script run in the page before any of
+  // its own (empty for none) that makes its first paint match. Before run();
+  // an empty colour leaves GTK's own.
+  void set_window_background(std::string colour, std::string page_start_script);
 
   // Runs the event loop until `AppHandle::exit`; returns the exit status
   // once the shutdown above has run.

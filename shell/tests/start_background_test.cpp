@@ -38,5 +38,10 @@ TEST(StartBackground, FollowsTheStoredThemeElseTheDesktop) {
   }
 }
 
+TEST(StartBackground, TheScriptMarksTheDocumentWithTheSameTheme) {
+  EXPECT_EQ(start_theme_script(kPageBackgroundDark), "document.documentElement.setAttribute(\"data-theme\", \"dark\");");
+  EXPECT_EQ(start_theme_script(kPageBackgroundLight), "document.documentElement.setAttribute(\"data-theme\", \"light\");");
+}
+
 }  // namespace
 }  // namespace quillane
