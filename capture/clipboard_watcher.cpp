@@ -33,10 +33,11 @@ WatcherServices real_watcher_services(const AppHandlePtr& app) {
 
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
                              SharedOptionalText last_source, SharedForgotten forgotten,
-                             std::function<void(bool primed)> on_started) {
+                             std::function<void(bool primed)> on_started, SharedFlag stand_aside) {
   WatcherServices services = real_watcher_services(app);
   services.on_started = std::move(on_started);
-  WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source), std::move(forgotten)};
+  WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source), std::move(forgotten),
+                     std::move(stand_aside)};
   spawn_detached([app = std::move(app), cells = std::move(cells), services = std::move(services)]() mutable {
     ClipboardWatcher watcher(std::move(app), std::move(cells), std::move(services));
     watcher.run();
@@ -111,6 +112,7 @@ void ClipboardWatcher::run_cycle() {
 
 void ClipboardWatcher::cycle() {
   if (cells_.capture_paused->load()) return;
+  if (cells_.stand_aside && cells_.stand_aside->load()) return;
 
   // Keep the last known source fresh for the fallback of later tags.
   if (auto tag = detect_active_app_source(*probe_)) cells_.last_source->store(*tag);

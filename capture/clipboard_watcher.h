@@ -50,13 +50,16 @@ inline constexpr std::chrono::milliseconds kWatcherMinTriggeredGap{200};
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
                              SharedOptionalText last_source,
                              SharedForgotten forgotten = std::make_shared<ForgottenCell>(),
-                             std::function<void(bool primed)> on_started = {});
+                             std::function<void(bool primed)> on_started = {}, SharedFlag stand_aside = nullptr);
 
 struct WatcherCells {
   SharedFlag capture_paused;
   SharedText last_hash;
   SharedOptionalText last_source;
   SharedForgotten forgotten = std::make_shared<ForgottenCell>();
+  // While set (the background watch of a data-control compositor runs, which
+  // sees every copy) a cycle reads nothing: polling there only costs CPU.
+  SharedFlag stand_aside;
 };
 
 // What the watcher needs from the platform; tests pass fakes.

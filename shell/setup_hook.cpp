@@ -17,7 +17,8 @@ std::optional<std::string> run_setup_hook(const SetupContext& context) {
   install_portal_shortcut(context);
   // 5. The clipboard watcher.
   spawn_clipboard_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,
-                          context.cells.last_source, context.cells.forgotten);
+                          context.cells.last_source, context.cells.forgotten, {},
+                          context.cells.background_watch_running);
   // On Wayland compositors with a data-control protocol, the clipboard is
   // also watched in the background (elsewhere this ends at once).
   spawn_data_control_watcher(context.app, context.cells.capture_paused, context.cells.last_hash,

@@ -44,6 +44,12 @@ namespace {
 std::mutex g_output;
 std::atomic<bool> g_quitting{false};
 
+// Shared by the watcher and the background watch, as in the program.
+SharedFlag background_watch_running() {
+  static SharedFlag flag = std::make_shared<std::atomic<bool>>(false);
+  return flag;
+}
+
 void print_line(const Json& line) {
   std::lock_guard<std::mutex> guard(g_output);
   std::string text = line.dump();
@@ -76,13 +82,15 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
   if (name == "watch") {
     // Answered once the watcher has primed: a copy the test makes after the
     // answer is a new copy, never one taken as already there.
-    spawn_clipboard_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten,
-                            [id](bool primed) {
-                              answer(id, primed ? CommandResult::success()
-                                                : CommandResult::failure("the clipboard could not be opened"));
-                            });
+    spawn_clipboard_watcher(
+        app, state->capture_paused, state->last_hash, state->last_source, state->forgotten,
+        [id](bool primed) {
+          answer(id, primed ? CommandResult::success() : CommandResult::failure("the clipboard could not be opened"));
+        },
+        background_watch_running());
   } else if (name == "data_control") {
-    spawn_data_control_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten);
+    spawn_data_control_watcher(app, state->capture_paused, state->last_hash, state->last_source, state->forgotten,
+                               background_watch_running());
     answer(id, CommandResult::success());
   } else if (name == "pause") {
     state->capture_paused->store(arg.get<bool>());

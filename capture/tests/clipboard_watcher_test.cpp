@@ -166,6 +166,22 @@ TEST(ClipboardWatcher, PauseStopsAllReadingAndNewContentIsEmittedAfterResume) {
   EXPECT_EQ(f.payloads()[0]["content"], "copied while paused");
 }
 
+TEST(ClipboardWatcher, StandsAsideWhileTheBackgroundWatchRuns) {
+  WatcherFixture f;
+  f.cells.stand_aside = std::make_shared<std::atomic<bool>>(true);
+  f.start();
+  int reads_before = f.clipboard->text_reads + f.clipboard->type_reads;
+  f.clipboard->copy_text("seen by the background watch");
+  f.cycles(3);
+  EXPECT_EQ(f.clipboard->text_reads + f.clipboard->type_reads, reads_before);
+  EXPECT_TRUE(f.payloads().empty());
+
+  // The watch ended (the compositor dropped it): polling takes over again.
+  f.cells.stand_aside->store(false);
+  f.cycles();
+  ASSERT_EQ(f.payloads().size(), 1u);
+}
+
 TEST(ClipboardWatcher, CopiesInTheDashboardAreRecordedAndNeverAnnouncedLater) {
   WatcherFixture f;
   f.start();
