@@ -63,9 +63,18 @@ async function runBench(): Promise<void> {
   for (const line of formatFigures(runLogicBench(25))) await report(`bench ${line}`);
 }
 
+async function runVaultBench(): Promise<void> {
+  const { runVaultBench: run, formatVaultFigures } = await import("../../../bench/vault/vaultBench");
+  await report(`engine: ${navigator.userAgent}`);
+  for (const line of formatVaultFigures(await run(5))) await report(`bench ${line}`);
+}
+
 async function main(): Promise<void> {
   try {
-    if (import.meta.env.VITE_LOGIC_BENCH === "1") {
+    if (import.meta.env.VITE_LOGIC_BENCH === "vault") {
+      await runVaultBench();
+      await exit(0);
+    } else if (import.meta.env.VITE_LOGIC_BENCH === "1") {
       await runBench();
       await exit(0);
     } else {
