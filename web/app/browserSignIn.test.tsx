@@ -43,8 +43,14 @@ function fakeTimers() {
   vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout", "setInterval", "clearInterval"] });
 }
 
+async function advance(ms: number) {
+  await act(async () => {
+    await vi.advanceTimersByTimeAsync(ms);
+  });
+}
+
 async function settle() {
-  await act(() => vi.advanceTimersByTimeAsync(0));
+  await advance(0);
 }
 
 async function startGoogle() {
@@ -91,12 +97,12 @@ describe("browser sign-in", () => {
     });
     expect(JSON.parse(localStorage.getItem(configKey)!).serverUrl).toBe("https://accounts.quillane.test");
     const before = cloud.syncNow.mock.calls.length;
-    await act(() => vi.advanceTimersByTimeAsync(79));
+    await advance(79);
     expect(cloud.syncNow.mock.calls.length).toBe(before);
-    await act(() => vi.advanceTimersByTimeAsync(1));
+    await advance(1);
     expect(cloud.syncNow.mock.calls.length).toBe(before + 1);
     expect(cloud.syncNow).toHaveBeenLastCalledWith({ silent: true });
-    await act(() => vi.advanceTimersByTimeAsync(browserSignInTimeoutMs));
+    await advance(browserSignInTimeoutMs);
     // The time-out was cancelled: nothing is reported later.
     fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
     expect(screen.queryByText(browserTimeoutMessage)).toBeNull();
@@ -109,9 +115,9 @@ describe("browser sign-in", () => {
     callback({ state: "f".repeat(48), access_token: "stolen", user: { email: "mallory@example.test" } });
     callback({ access_token: "", user: { email: "x@example.test" } });
     expect(store.session.session.get()).toBeNull();
-    await act(() => vi.advanceTimersByTimeAsync(browserSignInTimeoutMs - 1));
+    await advance(browserSignInTimeoutMs - 1);
     expect(screen.queryByText(browserTimeoutMessage)).toBeNull();
-    await act(() => vi.advanceTimersByTimeAsync(1));
+    await advance(1);
     expect(screen.getByText(browserTimeoutMessage)).toBeTruthy();
     expect(googleButton().disabled).toBe(false);
     expect(screen.queryByText(/Complete Google Sign-In/)).toBeNull();
