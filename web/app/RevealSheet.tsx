@@ -1,6 +1,7 @@
 // The reveal sheet of a secret clip: the passphrase form while the vault is
 // locked, then the decrypted text (masked until asked) and its copy button.
 
+import { useEffect, useRef } from "preact/hooks";
 import type { VaultState } from "../vault/state";
 import { Icon } from "./icons";
 import { PassphraseForm } from "./PassphraseForm";
@@ -21,8 +22,14 @@ export function secretBullets(text: string): string {
 
 export function RevealSheet({ vault, handlers }: { vault: VaultState; handlers: RevealSheetHandlers }) {
   const clip = vault.revealClip;
-  if (!clip) return null;
   const text = vault.revealedText;
+  const copyButton = useRef<HTMLButtonElement>(null);
+  // Once the secret is open, Enter copies it.
+  const revealed = text !== null;
+  useEffect(() => {
+    if (revealed) copyButton.current?.focus();
+  }, [revealed]);
+  if (!clip) return null;
   return (
     <Sheet label="Reveal secret" onBackdrop={() => handlers.onClose(true)}>
       <div class="sheet-header">
@@ -43,7 +50,7 @@ export function RevealSheet({ vault, handlers }: { vault: VaultState; handlers: 
               <Icon name={vault.showPlaintext ? "eyeOff" : "eye"} size={13} />
               {vault.showPlaintext ? "Hide" : "Reveal"}
             </button>
-            <button type="button" class="btn-primary" onClick={handlers.onCopy}>
+            <button ref={copyButton} type="button" class="btn-primary" onClick={handlers.onCopy}>
               <Icon name="copy" size={13} />
               Copy Secret (30s auto-clear)
             </button>
