@@ -1,0 +1,84 @@
+// @vitest-environment happy-dom
+// The e-mail sign-in form against the stand-in service.
+
+import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
+import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { startStandIn } from "../sync/testing/standIn";
+import type { StandIn } from "../sync/testing/standIn";
+import { App } from "./App";
+import { createAppStore } from "./store/appStore";
+import { configKey, sessionKey } from "./storage";
+import { FakeShell } from "./testing/fakeShell";
+
+let standIn: StandIn;
+let shell: FakeShell;
+
+beforeAll(async () => {
+  standIn = await startStandIn();
+});
+afterAll(() => standIn.close());
+
+beforeEach(() => {
+  localStorage.clear();
+  localStorage.setItem(configKey, JSON.stringify({ serverUrl: `${standIn.origin}/` }));
+  shell = new FakeShell().install();
+});
+
+afterEach(async () => {
+  cleanup();
+  shell.uninstall();
+  await standIn.control("POST", "settings", { requireEmailConfirmation: false });
+});
+
+async function settings() {
+  const cloud = { syncNow: vi.fn(async () => {}), uploadNewCapture: async () => {}, setClipPinned: async () => true, deleteServerClip: async () => true, startBackgroundSync: () => () => {} };
+  const store = createAppStore({ cloud });
+  render(<App store={store} />);
+  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true));
+  fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
+  return { store, cloud };
+}
+
+function fill(email: string, password: string) {
+  fireEvent.input(screen.getByLabelText("Email"), { target: { value: email } });
+  fireEvent.input(screen.getByLabelText("Password"), { target: { value: password } });
+}
+
+function submit(name: string) {
+  fireEvent.submit(screen.getByRole("button", { name }).closest("form")!);
+}
+
+describe("e-mail sign-in", () => {
+  it("shows the server's refusal, then signs in, stores the session and syncs", async () => {
+    await standIn.control("POST", "users", { email: "grace@example.test", password: "correct horse" });
+    const { store, cloud } = await settings();
+    fill("grace@example.test", "wrong horse");
+    submit("Sign In & Sync");
+    expect(screen.getByRole("button", { name: "Connecting..." })).toHaveProperty("disabled", true);
+    expect(await screen.findByText("Invalid email or password")).toBeTruthy();
+    expect(store.session.session.get()).toBeNull();
+
+    fill(" grace@example.test ", "correct horse");
+    submit("Sign In & Sync");
+    expect(await screen.findByText("Signed in as grace@example.test")).toBeTruthy();
+    expect(store.picker.view.get()).toBe("picker");
+    const stored = JSON.parse(localStorage.getItem(sessionKey)!);
+    expect(stored).toMatchObject({ serverUrl: standIn.origin, user: { email: "grace@example.test" } });
+    expect(stored.accessToken).toBeTruthy();
+    expect(JSON.parse(localStorage.getItem(configKey)!).serverUrl).toBe(standIn.origin);
+    expect(store.signIn.form.get()).toMatchObject({ email: "grace@example.test", password: "", error: null, busy: false });
+    await waitFor(() => expect(cloud.syncNow).toHaveBeenCalledWith({ silent: true }));
+    expect(screen.getByText("● grace@example.test")).toBeTruthy();
+  });
+
+  it("a sign-up that needs confirmation says so and stays signed out", async () => {
+    await standIn.control("POST", "settings", { requireEmailConfirmation: true });
+    const { store } = await settings();
+    fireEvent.click(screen.getByRole("tab", { name: "Create Account" }));
+    fill("new@example.test", "brand new pass");
+    submit("Create Account & Sync");
+    expect(await screen.findByText("Check your email to confirm your account, then sign in.")).toBeTruthy();
+    expect(store.session.session.get()).toBeNull();
+    expect(store.picker.view.get()).toBe("settings");
+  });
+});
