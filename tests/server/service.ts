@@ -9,6 +9,8 @@ import { registerAccount } from "./routes/account";
 import { registerAuth } from "./routes/auth";
 import { registerClips } from "./routes/clips";
 import { registerControl } from "./routes/control";
+import { registerDesktopAuth } from "./routes/desktopAuth";
+import { registerVaultSetup } from "./routes/vaultSetup";
 import type { ServiceState } from "./state";
 import { Store } from "./store";
 
@@ -44,6 +46,8 @@ export async function startService(options: ServiceOptions): Promise<RunningServ
   registerClips(router, state);
   registerAccount(router, state);
   registerControl(router, state, realtime);
+  registerDesktopAuth(router, state);
+  registerVaultSetup(router, state);
 
   const connections = new Set<Socket>();
   const server: Server = createServer(async (request, response) => {

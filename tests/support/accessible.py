@@ -94,17 +94,18 @@ class Page:
                           message=f"{role or 'a control'} {name or contains!r}")
 
     def text(self):
-        """Every text the page shows, one per line, in document order."""
+        """Every text the page shows, one per line, in document order: the
+        text of each element, or the accessible name of one without text of
+        its own (a button, an alert)."""
         lines = []
         for node in _walk(self._document()):
             if not _showing(node):
                 continue
             try:
                 text = node.get_text_iface()
-                if text is not None:
-                    value = text.get_text(0, text.get_character_count())
-                    if value and value.strip():
-                        lines.append(value.replace("\ufffc", "").strip())
+                value = text.get_text(0, text.get_character_count()) if text is not None else node.get_name()
+                if value and value.strip():
+                    lines.append(value.replace("\ufffc", "").strip())
             except Exception:
                 continue
         return "\n".join(line for line in lines if line)

@@ -9,7 +9,7 @@ export function DetectionBar({ pending, busy, onSave, onDismiss }: {
   onDismiss(): void;
 }) {
   return (
-    <div class="vault-bar detection" role="alert">
+    <div class="vault-bar detection" role="alert" aria-label={`Detected ${pending.label} (blocked from plaintext)`}>
       <Icon name="shieldCheck" size={14} class="amber" />
       <span class="vault-bar-text">
         Detected <strong>{pending.label}</strong> (blocked from plaintext)
