@@ -3,6 +3,7 @@ service: a refusal with the server's message, a sign-in that stores the
 session, and a sign-up that awaits confirmation."""
 
 import json
+import time
 
 import desktop
 from signin_session import StandInDesktop, stored_session
@@ -15,6 +16,12 @@ class EmailSignIn(StandInDesktop):
         self.start()
         self.open_settings()
         self.fill("entry", "Email", "grace@example.test")
+        # The form's own check stops a password shorter than 6 characters: nothing is sent.
+        self.service.control("DELETE", "requests")
+        self.fill("password text", "Password", "short")
+        self.page.press("push button", "Sign In & Sync")
+        time.sleep(1.0)
+        self.assertNotIn("POST /api/extension/auth", self.service.control("GET", "requests")["counts"])
         self.fill("password text", "Password", "wrong horse")
         self.page.press("push button", "Sign In & Sync")
         self.page.wait_for_text("Invalid email or password")
