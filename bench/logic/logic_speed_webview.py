@@ -21,17 +21,19 @@ os.environ.setdefault("QUILLANE_SOURCE_DIR", SOURCE_DIR)
 import desktop  # noqa: E402
 
 
-def main():
+def run_in_webview(mode="1", timeout=120):
+    """Builds the harness page in benchmark `mode` and prints what it reports from the webview."""
     harness = os.path.join(desktop.BUILD_DIR, "tests", "webview-harness")
     processes = desktop.Processes()
     with tempfile.TemporaryDirectory(prefix="quillane-logic-bench-") as out:
-        env = dict(os.environ, QUILLANE_LOGIC_HARNESS_OUT=out, VITE_LOGIC_BENCH="1")
+        env = dict(os.environ, QUILLANE_LOGIC_HARNESS_OUT=out, VITE_LOGIC_BENCH=mode)
         subprocess.run(["npx", "--no-install", "vite", "build", "--config", "vite.harness.config.ts", "--logLevel", "warn"],
                        cwd=os.path.join(SOURCE_DIR, "web"), env=env, check=True)
         try:
             x = desktop.XServer(processes, window_manager=False)
             env = dict(x.env, LANG="en_US.UTF-8")
-            result = subprocess.run([harness, out, "120"], env=env, capture_output=True, text=True, timeout=180)
+            result = subprocess.run([harness, out, str(timeout)], env=env, capture_output=True, text=True,
+                                    timeout=timeout + 60)
         finally:
             processes.stop_all()
     for line in result.stdout.splitlines():
@@ -39,6 +41,10 @@ def main():
     if result.returncode != 0:
         print(result.stderr[-2000:], file=sys.stderr)
     return result.returncode
+
+
+def main():
+    return run_in_webview()
 
 
 if __name__ == "__main__":

@@ -9,37 +9,11 @@ Usage (from the repository, after building the harness into a build folder):
 """
 
 import os
-import subprocess
 import sys
-import tempfile
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE_DIR = os.path.abspath(os.path.join(HERE, "..", ".."))
-sys.path.insert(0, os.path.join(SOURCE_DIR, "tests", "support"))
-os.environ.setdefault("QUILLANE_SOURCE_DIR", SOURCE_DIR)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "logic"))
 
-import desktop  # noqa: E402
-
-
-def main():
-    harness = os.path.join(desktop.BUILD_DIR, "tests", "webview-harness")
-    processes = desktop.Processes()
-    with tempfile.TemporaryDirectory(prefix="quillane-vault-bench-") as out:
-        env = dict(os.environ, QUILLANE_LOGIC_HARNESS_OUT=out, VITE_LOGIC_BENCH="vault")
-        subprocess.run(["npx", "--no-install", "vite", "build", "--config", "vite.harness.config.ts", "--logLevel", "warn"],
-                       cwd=os.path.join(SOURCE_DIR, "web"), env=env, check=True)
-        try:
-            x = desktop.XServer(processes, window_manager=False)
-            env = dict(x.env, LANG="en_US.UTF-8")
-            result = subprocess.run([harness, out, "180"], env=env, capture_output=True, text=True, timeout=240)
-        finally:
-            processes.stop_all()
-    for line in result.stdout.splitlines():
-        print(line.removeprefix("bench "))
-    if result.returncode != 0:
-        print(result.stderr[-2000:], file=sys.stderr)
-    return result.returncode
-
+from logic_speed_webview import run_in_webview  # noqa: E402
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_in_webview("vault", timeout=180))

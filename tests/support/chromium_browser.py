@@ -9,13 +9,11 @@ own DevTools endpoint, and notes it in a log the test can read.
 import json
 import os
 import shutil
-import stat
-import subprocess
 import sys
 import tempfile
-import urllib.parse
 import urllib.request
 
+import fake_browser
 from desktop import wait_until
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
@@ -59,30 +57,14 @@ class HeadlessChromium:
 
     def install_as_default(self, env, log_path):
         """Makes this browser the session's handler of http and https links."""
-        data = env.get("XDG_DATA_HOME") or os.path.join(env["HOME"], ".local", "share")
-        config = env.get("XDG_CONFIG_HOME") or os.path.join(env["HOME"], ".config")
-        apps = os.path.join(data, "applications")
+        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+        apps = fake_browser.applications_dir(env)
         os.makedirs(apps, exist_ok=True)
-        os.makedirs(config, exist_ok=True)
         opener = os.path.join(apps, "quillane-test-chromium.py")
         with open(opener, "w") as f:
             f.write(OPENER)
-        launcher = os.path.join(apps, "quillane-test-chromium.sh")
-        python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
-        with open(launcher, "w") as f:
-            f.write(f"#!/bin/sh\nexec {python} '{opener}' '{self.port_file}' '{log_path}' \"$1\"\n")
-        os.chmod(launcher, stat.S_IRWXU)
-        with open(os.path.join(apps, "quillane-test-chromium.desktop"), "w") as f:
-            f.write("[Desktop Entry]\nType=Application\nName=Chromium (headless)\nExec=" + launcher + " %u\n"
-                    "MimeType=x-scheme-handler/http;x-scheme-handler/https;\nNoDisplay=true\n")
-        with open(os.path.join(config, "mimeapps.list"), "w") as f:
-            f.write("[Default Applications]\n")
-            for scheme in ("http", "https"):
-                f.write(f"x-scheme-handler/{scheme}=quillane-test-chromium.desktop\n")
+        fake_browser.register_default_handler(
+            env, "quillane-test-chromium", "Chromium (headless)",
+            f"exec {python} '{opener}' '{self.port_file}' '{log_path}' \"$1\"\n", ("http", "https"))
 
-
-def opened(log_path):
-    if not os.path.exists(log_path):
-        return []
-    with open(log_path) as f:
-        return [line.strip() for line in f if line.strip()]
+opened = fake_browser.opened

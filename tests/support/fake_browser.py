@@ -6,23 +6,35 @@ import os
 import stat
 
 
-def install(env, log_path):
+def applications_dir(env):
     data = env.get("XDG_DATA_HOME") or os.path.join(env["HOME"], ".local", "share")
+    return os.path.join(data, "applications")
+
+
+def register_default_handler(env, entry_id, name, script_text, schemes):
+    """Writes a launcher script and its desktop entry into the session's XDG
+    data folder and makes it the default handler of `schemes` in mimeapps.list,
+    the way GIO looks a URL's handler up. The script gets the URL as $1."""
     config = env.get("XDG_CONFIG_HOME") or os.path.join(env["HOME"], ".config")
-    apps = os.path.join(data, "applications")
+    apps = applications_dir(env)
     os.makedirs(apps, exist_ok=True)
     os.makedirs(config, exist_ok=True)
-    script = os.path.join(apps, "quillane-test-browser.sh")
+    script = os.path.join(apps, entry_id + ".sh")
     with open(script, "w") as f:
-        f.write("#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + log_path + "'\n")
+        f.write("#!/bin/sh\n" + script_text)
     os.chmod(script, stat.S_IRWXU)
-    with open(os.path.join(apps, "quillane-test-browser.desktop"), "w") as f:
-        f.write("[Desktop Entry]\nType=Application\nName=Test Browser\nExec=" + script + " %u\n"
-                "MimeType=x-scheme-handler/http;x-scheme-handler/https;x-scheme-handler/mailto;\nNoDisplay=true\n")
+    mime = "".join(f"x-scheme-handler/{scheme};" for scheme in schemes)
+    with open(os.path.join(apps, entry_id + ".desktop"), "w") as f:
+        f.write(f"[Desktop Entry]\nType=Application\nName={name}\nExec={script} %u\nMimeType={mime}\nNoDisplay=true\n")
     with open(os.path.join(config, "mimeapps.list"), "w") as f:
         f.write("[Default Applications]\n")
-        for scheme in ("http", "https", "mailto"):
-            f.write(f"x-scheme-handler/{scheme}=quillane-test-browser.desktop\n")
+        for scheme in schemes:
+            f.write(f"x-scheme-handler/{scheme}={entry_id}.desktop\n")
+
+
+def install(env, log_path):
+    register_default_handler(env, "quillane-test-browser", "Test Browser",
+                             "printf '%s\\n' \"$1\" >> '" + log_path + "'\n", ("http", "https", "mailto"))
 
 
 def opened(log_path):
