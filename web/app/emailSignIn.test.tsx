@@ -6,6 +6,7 @@ import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } 
 import { startStandIn } from "../sync/testing/standIn";
 import type { StandIn } from "../sync/testing/standIn";
 import { App } from "./App";
+import { onlineServer } from "./serverClient";
 import { createAppStore } from "./store/appStore";
 import { configKey, sessionKey } from "./storage";
 import { FakeShell } from "./testing/fakeShell";
@@ -32,7 +33,7 @@ afterEach(async () => {
 
 async function settings() {
   const cloud = { syncNow: vi.fn(async () => {}), uploadNewCapture: async () => {}, setClipPinned: async () => true, deleteServerClip: async () => true, startBackgroundSync: () => () => {} };
-  const store = createAppStore({ cloud });
+  const store = createAppStore({ cloud, server: onlineServer });
   render(<App store={store} />);
   await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true));
   fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));

@@ -27,13 +27,17 @@ export interface ServerClient {
   ): Promise<SavedClipResult>;
 }
 
-/** The product server's client. */
-export const productServer: ServerClient = {
-  signIn,
-  fetchVaultKeys,
-  fetchEncryptedSecret,
-  createSecretClip,
-  encryptExistingClip,
+const unreachable = async (): Promise<never> => {
+  throw new Error("Unable to reach Quillane");
+};
+
+/** A client for builds without the server: every call fails as if the server were out of reach. */
+export const offlineServer: ServerClient = {
+  signIn: unreachable,
+  fetchVaultKeys: unreachable,
+  fetchEncryptedSecret: unreachable,
+  createSecretClip: unreachable,
+  encryptExistingClip: unreachable,
 };
 
 /** The product's service, reached with the page's own client. */

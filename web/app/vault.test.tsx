@@ -14,6 +14,7 @@ import { decryptPayload, encryptPayload, makeVault, vaultKeysOf } from "../vault
 import type { NodeVault } from "../vault/testing/nodeVault";
 import { App } from "./App";
 import { localOnlyCloud } from "./cloud";
+import { onlineServer } from "./serverClient";
 import { createAppStore } from "./store/appStore";
 import { configKey, localClipsKey, sessionKey } from "./storage";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
@@ -54,7 +55,7 @@ async function startApp({ vault = null, clips, signedIn = true }: Setup = {}) {
   if (signedIn) localStorage.setItem(sessionKey, JSON.stringify(session));
   localStorage.setItem(configKey, JSON.stringify({ serverUrl: standIn.origin }));
   if (clips) localStorage.setItem(localClipsKey, JSON.stringify(await clips(email)));
-  const store = createAppStore({ cloud: localOnlyCloud });
+  const store = createAppStore({ cloud: localOnlyCloud, server: onlineServer });
   render(<App store={store} />);
   await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true));
   return { store, email };

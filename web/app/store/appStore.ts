@@ -19,7 +19,7 @@ import { localOnlyCloud } from "../cloud";
 import type { CloudActions, CloudFactory } from "../cloud";
 import { startApp } from "./startup";
 import type { StartOptions, StartupHandlers } from "./startup";
-import { productServer } from "../serverClient";
+import { offlineServer } from "../serverClient";
 import type { ServerClient } from "../serverClient";
 import { createSignInFlows } from "../signInFlows";
 import type { VaultApi } from "../../vault/api";
@@ -45,7 +45,7 @@ export interface AppStoreOptions {
   server?: ServerClient;
 }
 
-export function createAppStore({ cloud: cloudOption, server = productServer }: AppStoreOptions = {}) {
+export function createAppStore({ cloud: cloudOption, server = offlineServer }: AppStoreOptions = {}) {
   const timers = createTimers();
   const preferences = createPreferences();
   const toast = createToast(timers);
