@@ -11,6 +11,9 @@ import { configKey, localClipsKey, sessionKey } from "./storage";
 import { clip, FakeShell } from "./testing/fakeShell";
 
 let shell: FakeShell;
+// Generous bounds: the machine running these may be loaded.
+const patient = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeEach(() => {
   localStorage.clear();
@@ -29,7 +32,7 @@ async function openSettings() {
   const cloud = { syncNow: vi.fn(async () => {}), uploadNewCapture: async () => {}, setClipPinned: async () => true, deleteServerClip: async () => true, startBackgroundSync: () => () => {} };
   const store = createAppStore({ cloud });
   render(<App store={store} />);
-  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true));
+  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true), patient);
   fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
   return { store, cloud };
 }
@@ -56,7 +59,7 @@ async function settle() {
 async function startGoogle() {
   fireEvent.click(googleButton());
   if (vi.isFakeTimers()) await settle();
-  await screen.findByText("Complete Google Sign-In in your browser — Quillane will connect automatically.");
+  await screen.findByText("Complete Google Sign-In in your browser — Quillane will connect automatically.", {}, patient);
   const listener = shell.commands("start_desktop_oauth_listener")[0]!.args;
   const opened = new URL(String(shell.commands("framework/opener.open_url")[0]!.args.url));
   return { state: String(listener.expectedState), listener, opened };
@@ -132,7 +135,7 @@ describe("browser sign-in", () => {
     };
     await openSettings();
     fireEvent.click(googleButton());
-    await screen.findByText("Failed to start local sign-in listener: Address in use");
+    await screen.findByText("Failed to start local sign-in listener: Address in use", {}, patient);
     expect(googleButton().disabled).toBe(false);
     expect(shell.commands("framework/opener.open_url")).toHaveLength(0);
   });

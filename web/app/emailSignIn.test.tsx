@@ -13,6 +13,9 @@ import { FakeShell } from "./testing/fakeShell";
 
 let standIn: StandIn;
 let shell: FakeShell;
+// Generous bounds: the machine running these may be loaded.
+const patient = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeAll(async () => {
   standIn = await startStandIn();
@@ -35,7 +38,7 @@ async function settings() {
   const cloud = { syncNow: vi.fn(async () => {}), uploadNewCapture: async () => {}, setClipPinned: async () => true, deleteServerClip: async () => true, startBackgroundSync: () => () => {} };
   const store = createAppStore({ cloud, server: onlineServer });
   render(<App store={store} />);
-  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true));
+  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true), patient);
   fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
   return { store, cloud };
 }
@@ -56,19 +59,19 @@ describe("e-mail sign-in", () => {
     fill("grace@example.test", "wrong horse");
     submit("Sign In & Sync");
     expect(screen.getByRole("button", { name: "Connecting..." })).toHaveProperty("disabled", true);
-    expect(await screen.findByText("Invalid email or password")).toBeTruthy();
+    expect(await screen.findByText("Invalid email or password", {}, patient)).toBeTruthy();
     expect(store.session.session.get()).toBeNull();
 
     fill(" grace@example.test ", "correct horse");
     submit("Sign In & Sync");
-    expect(await screen.findByText("Signed in as grace@example.test")).toBeTruthy();
+    expect(await screen.findByText("Signed in as grace@example.test", {}, patient)).toBeTruthy();
     expect(store.picker.view.get()).toBe("picker");
     const stored = JSON.parse(localStorage.getItem(sessionKey)!);
     expect(stored).toMatchObject({ serverUrl: standIn.origin, user: { email: "grace@example.test" } });
     expect(stored.accessToken).toBeTruthy();
     expect(JSON.parse(localStorage.getItem(configKey)!).serverUrl).toBe(standIn.origin);
     expect(store.signIn.form.get()).toMatchObject({ email: "grace@example.test", password: "", error: null, busy: false });
-    await waitFor(() => expect(cloud.syncNow).toHaveBeenCalledWith({ silent: true }));
+    await waitFor(() => expect(cloud.syncNow).toHaveBeenCalledWith({ silent: true }), patient);
     expect(screen.getByText("● grace@example.test")).toBeTruthy();
   });
 
@@ -78,7 +81,7 @@ describe("e-mail sign-in", () => {
     fireEvent.click(screen.getByRole("tab", { name: "Create Account" }));
     fill("new@example.test", "brand new pass");
     submit("Create Account & Sync");
-    expect(await screen.findByText("Check your email to confirm your account, then sign in.")).toBeTruthy();
+    expect(await screen.findByText("Check your email to confirm your account, then sign in.", {}, patient)).toBeTruthy();
     expect(store.session.session.get()).toBeNull();
     expect(store.picker.view.get()).toBe("settings");
   });

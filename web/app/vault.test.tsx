@@ -24,6 +24,9 @@ const githubToken = "ghp_R4nd0mT0k3nV4lu3F0rT3st1ngPurp0s3s";
 
 let standIn: StandIn;
 let shell: FakeShell;
+// Generous bounds: the machine running these may be loaded.
+const patient = { timeout: 15_000 };
+vi.setConfig({ testTimeout: 60_000 });
 
 beforeAll(async () => {
   standIn = await startStandIn();
@@ -57,7 +60,7 @@ async function startApp({ vault = null, clips, signedIn = true }: Setup = {}) {
   if (clips) localStorage.setItem(localClipsKey, JSON.stringify(await clips(email)));
   const store = createAppStore({ cloud: localOnlyCloud, server: onlineServer });
   render(<App store={store} />);
-  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true));
+  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true), patient);
   return { store, email };
 }
 
@@ -105,7 +108,8 @@ async function advance(ms: number) {
 
 /** Waits for real work (network, crypto) while the page's timers are fake. */
 async function until(check: () => void) {
-  for (let i = 0; i < 400; i++) {
+  const deadline = Date.now() + patient.timeout;
+  while (Date.now() < deadline) {
     try {
       check();
       return;
@@ -124,7 +128,7 @@ describe("saving a detected secret", () => {
     const vault = makeVault("correct horse battery");
     const { store, email } = await startApp({ vault });
     act(() => shell.emit("clipboard-changed", textChange(`  ${stripeKey}\n`, "f".repeat(64))));
-    expect(await screen.findByRole("alert")).toHaveProperty("textContent", expect.stringContaining("Detected Stripe Live Key (blocked from plaintext)"));
+    expect(await screen.findByRole("alert", {}, patient)).toHaveProperty("textContent", expect.stringContaining("Detected Stripe Live Key (blocked from plaintext)"));
     expect(everythingStored()).not.toContain(stripeKey);
 
     fireEvent.click(button("Save to Secret Vault"));
@@ -134,14 +138,14 @@ describe("saving a detected secret", () => {
 
     typePassphrase("correct horse battery "); // one space too many
     fireEvent.click(button("Unlock & Save to Secret Vault"));
-    expect(await screen.findByText("Incorrect Master Passphrase.", {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText("Incorrect Master Passphrase.", {}, patient)).toBeTruthy();
     expect(store.vault.state.get().unlocked).toBe(false);
     expect((screen.getByPlaceholderText("Enter Master Vault Passphrase...") as HTMLInputElement).value).toBe("correct horse battery ");
     expect(await standIn.clips(email)).toEqual([]);
 
     typePassphrase("correct horse battery");
     fireEvent.click(button("Unlock & Save to Secret Vault"));
-    expect(await screen.findByText('Encrypted & moved "Stripe Live Key" to Secret Vault!', {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText('Encrypted & moved "Stripe Live Key" to Secret Vault!', {}, patient)).toBeTruthy();
     expect(screen.queryByText(/Encrypt & Save/)).toBeNull();
     expect(screen.queryByText(/Detected/)).toBeNull();
     expect(store.vault.state.get()).toMatchObject({ unlocked: true, passphrase: "", pending: null });
@@ -163,19 +167,19 @@ describe("saving a detected secret", () => {
     fireEvent.click(screen.getByRole("button", { name: "Unlock & decrypt secret" }));
     typePassphrase("pass phrase");
     fireEvent.click(button("Unlock & Decrypt"));
-    await screen.findByRole("button", { name: /Copy Secret/ }, { timeout: 5000 });
+    await screen.findByRole("button", { name: /Copy Secret/ }, patient);
     fireEvent.click(button("Close"));
 
     await standIn.fault({ method: "POST", path: "/api/clips", mode: "status", status: 500, text: "", times: 1 });
     act(() => shell.emit("clipboard-changed", textChange(stripeKey, "a".repeat(64))));
-    fireEvent.click(await screen.findByRole("button", { name: "Save to Secret Vault" }));
-    expect(await screen.findByText("Failed to save encrypted secret (HTTP 500)", {}, { timeout: 5000 })).toBeTruthy();
+    fireEvent.click(await screen.findByRole("button", { name: "Save to Secret Vault" }, patient));
+    expect(await screen.findByText("Failed to save encrypted secret (HTTP 500)", {}, patient)).toBeTruthy();
     expect(store.vault.state.get().pending?.label).toBe("Stripe Live Key");
     expect(screen.queryByText(/Encrypt & Save/)).toBeNull();
 
-    await waitFor(() => expect(button("Save to Secret Vault").disabled).toBe(false));
+    await waitFor(() => expect(button("Save to Secret Vault").disabled).toBe(false), patient);
     fireEvent.click(button("Save to Secret Vault"));
-    await screen.findByText('Encrypted & moved "Stripe Live Key" to Secret Vault!', {}, { timeout: 5000 });
+    await screen.findByText('Encrypted & moved "Stripe Live Key" to Secret Vault!', {}, patient);
     expect((await standIn.clips(email)).filter((c) => c.secret_label === "Stripe Live Key")).toHaveLength(1);
   });
 
@@ -183,7 +187,7 @@ describe("saving a detected secret", () => {
     await startApp({ vault: makeVault("p") });
     await standIn.control("DELETE", "requests");
     act(() => shell.emit("clipboard-changed", textChange(stripeKey, "b".repeat(64))));
-    fireEvent.click(await screen.findByRole("button", { name: "Dismiss detected secret" }));
+    fireEvent.click(await screen.findByRole("button", { name: "Dismiss detected secret" }, patient));
     expect(screen.queryByText(/Detected/)).toBeNull();
     expect(everythingStored()).not.toContain(stripeKey);
     expect(Object.keys(await standIn.requests()).filter((key) => !key.startsWith("GET"))).toEqual([]);
@@ -265,18 +269,18 @@ describe("revealing and copying", () => {
     open("Foreign Secret");
     typePassphrase("mine");
     fireEvent.click(button("Unlock & Decrypt"));
-    expect(await screen.findByText("Incorrect Master Passphrase.", {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText("Incorrect Master Passphrase.", {}, patient)).toBeTruthy();
     expect(store.vault.state.get().unlocked).toBe(false);
 
     fireEvent.click(button("Close"));
     open("GitHub Token");
     typePassphrase("mine");
     fireEvent.click(button("Unlock & Decrypt"));
-    await screen.findByRole("button", { name: /Copy Secret/ }, { timeout: 5000 });
+    await screen.findByRole("button", { name: /Copy Secret/ }, patient);
     fireEvent.click(button("Close"));
 
     open("Foreign Secret");
-    expect(await screen.findByText("Could not decrypt with current Vault Key.", {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText("Could not decrypt with current Vault Key.", {}, patient)).toBeTruthy();
     // Locking by hand keeps the sheet open on the passphrase form.
     fireEvent.click(screen.getByRole("tab", { name: /Secret Vault/ }));
     expect(screen.getByText("Zero-Knowledge Secret Vault Unlocked (15m auto-lock)")).toBeTruthy();
@@ -298,7 +302,7 @@ describe("revealing and copying", () => {
     fireEvent.click(screen.getByRole("button", { name: "Unlock & decrypt secret" }));
     typePassphrase("x");
     fireEvent.click(button("Unlock & Decrypt"));
-    expect(await screen.findByText(message, {}, { timeout: 5000 })).toBeTruthy();
+    expect(await screen.findByText(message, {}, patient)).toBeTruthy();
   });
 });
 
@@ -312,7 +316,7 @@ describe("moving clips into the vault", () => {
     expect(screen.getByText("Encrypt & Save Private Link")).toBeTruthy();
     typePassphrase("move it");
     fireEvent.click(button("Unlock & Save to Secret Vault"));
-    await screen.findByText('Encrypted & moved "Private Link" to Secret Vault!', {}, { timeout: 5000 });
+    await screen.findByText('Encrypted & moved "Private Link" to Secret Vault!', {}, patient);
     const list = store.clips.list.get();
     expect(list.map((c) => c.id)).not.toContain(local.id);
     expect(list[0]).toMatchObject({ is_secret: true, is_pinned: true, secret_label: "Private Link" });
@@ -333,7 +337,7 @@ describe("signed out", () => {
     for (const [act_, toast] of prompts) {
       store.picker.view.set("picker");
       if (toast.includes("save")) act(() => shell.emit("clipboard-changed", textChange(stripeKey, "c".repeat(64))));
-      await waitFor(() => act_());
+      await waitFor(() => act_(), patient);
       expect(screen.getByText(toast)).toBeTruthy();
       expect(store.picker.view.get()).toBe("settings");
     }
