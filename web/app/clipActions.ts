@@ -23,6 +23,8 @@ export interface ActionContext {
   showToast(text: string): void;
   /** Shows the copy button's check mark on the clip for a moment. */
   markCopied(clipId: string): void;
+  /** The full picture of an image clip, which the list does not hold. */
+  fullImage?(clip: ClipRecord): Promise<string | null>;
   /** Opens a secret clip through the vault. */
   openSecret(clip: ClipRecord): void;
   suppression: Suppression;
@@ -44,6 +46,13 @@ function snipText(clip: ClipRecord, format: Exclude<SnipFormat, "png">): string 
 }
 
 export function createClipActions(ctx: ActionContext) {
+  // The full picture when one is kept, else the thumbnail.
+  const imageToCopy = async (clip: ClipRecord): Promise<string | null> => {
+    const metadata = clip.metadata ?? {};
+    const full = metadata.imageBase64 || (ctx.fullImage ? await ctx.fullImage(clip) : null);
+    return full || metadata.thumbnailBase64 || null;
+  };
+
   const hideLater = (ms: number) => ctx.later(() => ctx.hideWindow(), ms);
 
   async function copyClip(clip: ClipRecord, keepOpen = false): Promise<void> {
@@ -52,6 +61,7 @@ export function createClipActions(ctx: ActionContext) {
       return;
     }
     const metadata = clip.metadata ?? {};
+    let picture: string | null = null;
     try {
       if (clip.clip_type === "component") {
         const png = metadata.thumbnailBase64 || metadata.imageBase64;
@@ -62,8 +72,8 @@ export function createClipActions(ctx: ActionContext) {
           await writeClipboardText(snipText(clip, "html"));
           ctx.showToast("Copied UI Snip HTML+CSS");
         }
-      } else if (clip.clip_type === "image" && (metadata.imageBase64 || metadata.thumbnailBase64)) {
-        await writeClipboardImage((metadata.imageBase64 || metadata.thumbnailBase64) as string);
+      } else if (clip.clip_type === "image" && (picture = await imageToCopy(clip))) {
+        await writeClipboardImage(picture);
         ctx.showToast(keepOpen ? "Image copied to clipboard" : "Image copied — ready to paste");
       } else {
         await writeClipboardText(clip.content);

@@ -65,17 +65,23 @@ describe("local clip store", () => {
     expect(loadLocalClips()[0].id).toBe(clips[0].id);
   });
 
-  it("falls back to 120 clips without full-size images when storage is full", () => {
+  it("writes image clips without their full pictures, and falls back to 120 clips when storage is still full", () => {
     const picture = "data:image/png;base64," + "A".repeat(5000);
     const clips = Array.from({ length: 200 }, (_, i) =>
       i % 2 ? clip({ clip_type: "image", metadata: { imageBase64: picture, thumbnailBase64: "data:image/png;base64,T", width: 9 } }) : clip(),
     );
     const original = localStorage.setItem.bind(localStorage);
+    let limit = 100_000;
     vi.spyOn(localStorage, "setItem").mockImplementation((key: string, value: string) => {
-      if (value.length > 100_000) throw new DOMException("quota", "QuotaExceededError");
+      if (value.length > limit) throw new DOMException("quota", "QuotaExceededError");
       original(key, value);
     });
     const before = JSON.stringify(clips);
+    saveLocalClips(clips);
+    expect(loadLocalClips()).toHaveLength(200);
+    expect(loadLocalClips()[1].metadata).toEqual({ thumbnailBase64: "data:image/png;base64,T", width: 9 });
+
+    limit = 60_000;
     saveLocalClips(clips);
     const saved = loadLocalClips();
     expect(saved).toHaveLength(120);

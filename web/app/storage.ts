@@ -2,6 +2,7 @@
 // clip history, each as JSON text under its own local-storage key.
 
 import { cutHistory, maxHistoryClips } from "../logic/historyCut";
+import { storedClip } from "./clipImages";
 import { normalizeOrigin, productServerOrigin } from "../sync/origin";
 import type { ClipRecord } from "../sync/types";
 
@@ -138,21 +139,22 @@ export function loadLocalClips(): ClipRecord[] {
 }
 
 /**
- * Writes at most the first 250 clips. When storage is full, the first 120 are
- * written without their full-size image data; when even that fails, nothing
- * is written. The list given is never changed, and the save never throws.
+ * Writes the history cut to 250 clips (pinned clips are never cut); image
+ * clips go without their full pictures, which the picture store keeps. When
+ * storage is full, 120 are written; when even that fails, nothing is
+ * written. The list given is never changed, and the save never throws.
  */
 export function saveLocalClips(clips: readonly ClipRecord[]): void {
   const store = storage();
   if (!store) return;
   try {
-    store.setItem(localClipsKey, JSON.stringify(cutHistory(clips, maxLocalClips)));
+    store.setItem(localClipsKey, JSON.stringify(cutHistory(clips, maxLocalClips).map(storedClip)));
     return;
   } catch {
     // Storage full: fall back to a smaller history below.
   }
   try {
-    const reduced = cutHistory(clips, fallbackLocalClips).map((clip) => {
+    const reduced = cutHistory(clips, fallbackLocalClips).map(storedClip).map((clip) => {
       const metadata = clip?.metadata;
       if (!metadata || typeof metadata !== "object" || !("imageBase64" in metadata)) return clip;
       const { imageBase64: _dropped, ...rest } = metadata;

@@ -14,6 +14,7 @@ import {
 } from "../bridge";
 import { createCaptureIntake } from "../captureIntake";
 import { createClipActions } from "../clipActions";
+import { pictureLostText } from "../clipImages";
 import { nextFilter, previousFilter } from "../clipView";
 import { localOnlyCloud } from "../cloud";
 import type { CloudActions, CloudFactory } from "../cloud";
@@ -49,7 +50,7 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
   const timers = createTimers();
   const preferences = createPreferences();
   const toast = createToast(timers);
-  const clips = createClipsState(timers);
+  const clips = createClipsState(timers, { pictureLost: () => toast.showToast(pictureLostText) });
   const session = createSessionState();
   const signIn = createSignInState();
   const desktop = createDesktopState();
@@ -136,6 +137,7 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
     setCapturePausedState: desktop.capturePaused.set,
     showToast,
     markCopied: clips.markCopied,
+    fullImage: clips.fullImage,
     openSecret: vaultActions.openSecret,
     suppression: clips.suppression,
     cloud,
@@ -233,7 +235,10 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
       refreshClock,
     },
     /** Starts the wiring to the shell and the cloud; returns what stops it and every timer. */
-    start: (options?: StartOptions) => startApp(store, { clockTickMs, ...options }),
+    start: (options?: StartOptions) => {
+      void clips.sweepImages();
+      return startApp(store, { clockTickMs, ...options });
+    },
   };
   return store;
 }

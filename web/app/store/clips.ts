@@ -1,16 +1,36 @@
 // The clip history: the list in stored order, saved on every change, the
 // short-lived check mark of a copied clip, and the deletions that sync must
-// not bring back.
+// not bring back. Full pictures of image clips are kept out of the list (in
+// the picture store) and read back only to be copied.
 
 import { copiedMarkMs } from "../clipActions";
+import { createClipImages } from "../clipImages";
+import { openImageStore } from "../imageStore";
+import type { ImageStore } from "../imageStore";
+import { makeThumbnail } from "../thumbnails";
 import { loadLocalClips, saveLocalClips } from "../storage";
 import { Suppression } from "../suppression";
 import type { ClipRecord } from "../../sync/types";
 import { cell } from "./cell";
 import type { Timers } from "./timers";
 
-export function createClipsState(timers: Timers) {
-  const list = cell<ClipRecord[]>(loadLocalClips());
+export interface ClipsOptions {
+  images?: ImageStore;
+  thumbnail?(dataUrl: string): Promise<string | null>;
+  /** A picture could not be saved (called at most once per run). */
+  pictureLost?(): void;
+}
+
+export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
+  const images = createClipImages({
+    store: options.images ?? openImageStore(),
+    thumbnail: options.thumbnail ?? makeThumbnail,
+    update: (change) => update(change),
+    pictureLost: () => options.pictureLost?.(),
+  });
+  const loaded = loadLocalClips();
+  const list = cell<ClipRecord[]>(images.offload(loaded));
+  if (list.get() !== loaded) saveLocalClips(list.get());
   const copiedClipId = cell<string | null>(null);
   const copiedTimer = timers.slot();
   const suppression = new Suppression();
@@ -20,9 +40,12 @@ export function createClipsState(timers: Timers) {
    * so overlapping changes (a capture during a sync) never lose each other's entries.
    */
   function update(change: (clips: ClipRecord[]) => ClipRecord[]): void {
-    const next = change(list.get());
+    const before = list.get();
+    const next = images.offload(change(before));
+    if (next === before) return;
     list.set(next);
     saveLocalClips(next);
+    images.collect(before, next);
   }
 
   /** Shows the copy button's check mark on the clip for a moment. */
@@ -31,7 +54,19 @@ export function createClipsState(timers: Timers) {
     copiedTimer.start(copiedMarkMs, () => copiedClipId.set(null));
   }
 
-  return { list, copiedClipId, update, markCopied, suppression };
+  return {
+    list,
+    copiedClipId,
+    update,
+    markCopied,
+    suppression,
+    /** The full picture of an image clip, read from the picture store. */
+    fullImage: images.fullImage,
+    /** Tidies the picture store against the list; once, at start. */
+    sweepImages: () => images.sweep(list.get),
+    /** Resolves when the picture work started so far is done. */
+    imagesSettled: images.settled,
+  };
 }
 
 export type ClipsState = ReturnType<typeof createClipsState>;
