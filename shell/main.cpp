@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,5 +23,8 @@ int main(int argc, char** argv) {
     case quillane::CommandLineAction::Run:
       break;
   }
+  // Large buffers (a clipboard picture, its pixels, its data URL) go back to
+  // the system as soon as they are freed instead of staying in the heap.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
   quillane::run(line.options);
 }

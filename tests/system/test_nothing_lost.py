@@ -97,6 +97,23 @@ class NothingLost(desktop.DesktopTestCase):
         self.wait_stored("copied in the terminal afterwards")
         self.assertNotIn("typed in the search field", self.contents())
 
+    def test_a_deleted_clip_comes_back_with_a_new_copy_and_not_by_itself(self):
+        self.copy("deleted and copied again")
+        self.wait_stored("deleted and copied again")
+        self.x.run(["xdotool", "mousemove", "0", "0"], check=True)
+        self.show_picker()
+        time.sleep(0.3)
+        # The first card's "Move to Trash" button, at the card's right end.
+        self.x.run(["xdotool", "mousemove", "--window", str(self.picker), "541", "214", "click", "1"], check=True)
+        desktop.wait_until(lambda: "deleted and copied again" not in self.contents(), timeout=10,
+                           message="the clip deleted")
+        self.hide_picker()
+        time.sleep(1.5)  # several watcher cycles with the content still on the clipboard
+        self.assertNotIn("deleted and copied again", self.contents())
+        self.copy("deleted and copied again")
+        clip = self.wait_stored("deleted and copied again")
+        self.assertEqual(clip["source_domain"], "app:Terminal")
+
 
 if __name__ == "__main__":
     desktop.main()

@@ -40,8 +40,8 @@ describe("the storage split of image clips", () => {
   it("keeps a clip's text, size and thumbnail in the list and its picture in the store", async () => {
     const h = harness();
     h.set([imageClip(1), clip({ content: "text" })]);
-    // At once: no full picture in the list, the picture shown meanwhile.
-    expect(h.list()[0].metadata).toEqual({ thumbnailBase64: picture(1), width: 1600, height: 1200, mimeType: "image/png" });
+    // At once: no full picture in the list.
+    expect(h.list()[0].metadata).toEqual({ width: 1600, height: 1200, mimeType: "image/png" });
     await h.images.settled();
     expect(h.list()[0].metadata).toEqual({ thumbnailBase64: "thumb:0001", width: 1600, height: 1200, mimeType: "image/png" });
     expect(h.list()[0].content).toBe("Clipboard Image (1600x1200)");

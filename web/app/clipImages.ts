@@ -71,7 +71,7 @@ export function createClipImages(options: ClipImagesOptions) {
       toldLost = true;
       options.pictureLost();
     }
-    replaceThumbnail(hash, picture, await options.thumbnail(picture));
+    replaceThumbnail(hash, undefined, await options.thumbnail(picture));
   }
 
   /** The list with every full picture moved out (the same list when there was none). */
@@ -86,8 +86,9 @@ export function createClipImages(options: ClipImagesOptions) {
         unsaved.set(hash, picture);
         void later(() => keep(hash, picture));
       }
-      // Until its thumbnail is made, the card shows the picture itself.
-      return withoutFullImage(clip, clip.metadata?.thumbnailBase64 || picture);
+      // Until its thumbnail is made, the card shows an image icon: a picture
+      // drawn by the engine would stay decoded in its memory cache.
+      return withoutFullImage(clip, clip.metadata?.thumbnailBase64 ?? null);
     });
     return changed ? next : clips;
   }

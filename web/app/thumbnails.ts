@@ -1,44 +1,54 @@
 // Small pictures for the cards: a full picture scaled to fit within 96 x 72
 // pixels (twice the card's thumbnail box) and encoded as JPEG on a canvas.
 
+import { dataUrlBytes } from "./imageStore";
+
 export const thumbnailWidth = 96;
 export const thumbnailHeight = 72;
 /** A picture whose data URL is at most this long is its own thumbnail. */
 export const smallPictureChars = 6_000;
 
-function load(dataUrl: string): Promise<HTMLImageElement> {
-  return new Promise((resolve, reject) => {
-    const image = new Image();
-    image.onload = () => resolve(image);
+async function decode(dataUrl: string): Promise<{ source: CanvasImageSource; width: number; height: number; close(): void }> {
+  // From the bytes, not through an <img>: an image element's decoded pixels
+  // stay in the engine's memory cache long after it is gone.
+  if (typeof createImageBitmap === "function") {
+    const bitmap = await createImageBitmap(new Blob([dataUrlBytes(dataUrl)], { type: "image/png" }));
+    return { source: bitmap, width: bitmap.width, height: bitmap.height, close: () => bitmap.close() };
+  }
+  const image = new Image();
+  await new Promise<void>((resolve, reject) => {
+    image.onload = () => resolve();
     image.onerror = () => reject(new Error("the picture cannot be decoded"));
     image.src = dataUrl;
   });
+  return { source: image, width: image.naturalWidth, height: image.naturalHeight, close: () => void (image.src = "") };
 }
 
 /** The thumbnail's data URL, or null where the picture cannot be drawn. */
 export async function makeThumbnail(dataUrl: string): Promise<string | null> {
   if (dataUrl.length <= smallPictureChars) return dataUrl;
   try {
-    const image = await load(dataUrl);
-    const width = image.naturalWidth;
-    const height = image.naturalHeight;
-    if (!width || !height) return null;
-    const scale = Math.min(1, thumbnailWidth / width, thumbnailHeight / height);
-    const canvas = document.createElement("canvas");
-    canvas.width = Math.max(1, Math.round(width * scale));
-    canvas.height = Math.max(1, Math.round(height * scale));
-    const context = canvas.getContext("2d");
-    if (!context) return null;
-    // JPEG has no transparency: transparent parts show as white.
-    context.fillStyle = "#ffffff";
-    context.fillRect(0, 0, canvas.width, canvas.height);
-    context.imageSmoothingQuality = "high";
-    context.drawImage(image, 0, 0, canvas.width, canvas.height);
-    const thumbnail = canvas.toDataURL("image/jpeg", 0.72);
-    // Release the decoded picture at once.
-    image.src = "";
-    canvas.width = canvas.height = 0;
-    return thumbnail.startsWith("data:image/") ? thumbnail : null;
+    const picture = await decode(dataUrl);
+    try {
+      const { width, height } = picture;
+      if (!width || !height) return null;
+      const scale = Math.min(1, thumbnailWidth / width, thumbnailHeight / height);
+      const canvas = document.createElement("canvas");
+      canvas.width = Math.max(1, Math.round(width * scale));
+      canvas.height = Math.max(1, Math.round(height * scale));
+      const context = canvas.getContext("2d");
+      if (!context) return null;
+      // JPEG has no transparency: transparent parts show as white.
+      context.fillStyle = "#ffffff";
+      context.fillRect(0, 0, canvas.width, canvas.height);
+      context.imageSmoothingQuality = "high";
+      context.drawImage(picture.source, 0, 0, canvas.width, canvas.height);
+      const thumbnail = canvas.toDataURL("image/jpeg", 0.72);
+      canvas.width = canvas.height = 0;
+      return thumbnail.startsWith("data:image/") ? thumbnail : null;
+    } finally {
+      picture.close();
+    }
   } catch {
     return null;
   }
