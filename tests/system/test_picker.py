@@ -152,14 +152,18 @@ class PickerJourney(desktop.DesktopTestCase):
         self.wait_for_clip(3, "the code clip")
         picture = png_bytes(24, 16, lambda px, py: (37, 99, 235) if (px + py) % 2 else (255, 255, 255))
         self.copy(picture, target="image/png")
-        clips = self.wait_for_clip(4, "the image clip")
+        clips = desktop.wait_until(
+            lambda: [c for c in stored_clips(x.env) if (c.get("metadata") or {}).get("thumbnailBase64")]
+            and len(stored_clips(x.env)) >= 4 and stored_clips(x.env), timeout=15, message="the image clip")
 
         by_type = {clip["clip_type"]: clip for clip in clips}
         self.assertEqual(sorted(by_type), ["code", "image", "link", "text"])
         self.assertEqual(by_type["text"]["content"], note)
         self.assertEqual(by_type["link"]["metadata"]["href"], link)
         self.assertEqual(by_type["code"]["content"], command)
-        self.assertTrue(by_type["image"]["metadata"]["imageBase64"].startswith("data:image/png;base64,"))
+        # The list keeps a thumbnail; the full picture is kept apart.
+        self.assertNotIn("imageBase64", by_type["image"]["metadata"])
+        self.assertTrue(by_type["image"]["metadata"]["thumbnailBase64"].startswith("data:image/"))
         self.assertEqual((by_type["image"]["metadata"]["width"], by_type["image"]["metadata"]["height"]), (24, 16))
         for clip in clips:
             self.assertEqual(clip["tags"], ["desktop"])
