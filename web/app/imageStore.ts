@@ -20,7 +20,7 @@ const objectStoreName = "images";
 const pngPrefix = "data:image/png;base64,";
 
 /** The bytes of a base64 data URL (the part after its first comma). */
-export function dataUrlBytes(dataUrl: string): Uint8Array {
+export function dataUrlBytes(dataUrl: string): Uint8Array<ArrayBuffer> {
   const comma = dataUrl.indexOf(",");
   const binary = atob(comma < 0 ? dataUrl : dataUrl.slice(comma + 1));
   const bytes = new Uint8Array(binary.length);

@@ -1,10 +1,12 @@
-// Small pictures for the cards: a full picture scaled to fit within 96 x 72
-// pixels (twice the card's thumbnail box) and encoded as JPEG on a canvas.
+// Small pictures for the cards: a full picture scaled to fit the card's
+// thumbnail box (48 x 38 CSS pixels) at the display's pixel density, at most
+// twice, and encoded as JPEG on a canvas. Every pixel more costs memory in
+// each card that shows it.
 
 import { dataUrlBytes } from "./imageStore";
 
-export const thumbnailWidth = 96;
-export const thumbnailHeight = 72;
+export const thumbnailWidth = 48;
+export const thumbnailHeight = 38;
 /** A picture whose data URL is at most this long is its own thumbnail. */
 export const smallPictureChars = 6_000;
 
@@ -32,7 +34,8 @@ export async function makeThumbnail(dataUrl: string): Promise<string | null> {
     try {
       const { width, height } = picture;
       if (!width || !height) return null;
-      const scale = Math.min(1, thumbnailWidth / width, thumbnailHeight / height);
+      const density = Math.min(2, Math.max(1, (typeof devicePixelRatio === "number" && devicePixelRatio) || 1));
+      const scale = Math.min(1, (thumbnailWidth * density) / width, (thumbnailHeight * density) / height);
       const canvas = document.createElement("canvas");
       canvas.width = Math.max(1, Math.round(width * scale));
       canvas.height = Math.max(1, Math.round(height * scale));
