@@ -295,6 +295,11 @@ bool connect_to(int fd, std::uint16_t port) {
 // waits. The listener pauses instead of spinning on a core, and serves the
 // waiting client once descriptors are free again.
 TEST_F(GnomeBridgeTest, AcceptFailuresThatRepeatDoNotBurnACore) {
+#ifdef __SANITIZE_ADDRESS__
+  // The sanitizers' own checks need descriptors of their own (a pipe to test
+  // memory), which this test takes away.
+  GTEST_SKIP() << "not under AddressSanitizer";
+#endif
   // Both clients' sockets exist before descriptors run out.
   int first = loopback_socket(), waiting = loopback_socket();
   ASSERT_GE(first, 0);

@@ -13,17 +13,32 @@ std::atomic<bool> g_marked{false};
 std::atomic<std::thread::id> g_main_id{};
 std::atomic<bool> g_taking_work{true};
 
+// A task on its way to the main loop. GLib hands it over under its own
+// locks, which ThreadSanitizer cannot see; the release store and the acquire
+// loads make the hand-off visible to it, and cost nothing otherwise.
+struct PostedTask {
+  explicit PostedTask(std::function<void()> task) : body(std::move(task)) { published.store(true, std::memory_order_release); }
+  std::function<void()> body;
+  std::atomic<bool> published{false};
+};
+
 gboolean run_task_cb(gpointer data) {
+  auto* task = static_cast<PostedTask*>(data);
+  (void)task->published.load(std::memory_order_acquire);
   // An exception must not unwind through the C main loop; a waiter sees the
   // task as one that never answered.
   try {
-    (*static_cast<std::function<void()>*>(data))();
+    task->body();
   } catch (...) {
   }
   return G_SOURCE_REMOVE;
 }
 
-void free_task_cb(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void free_task_cb(gpointer data) {
+  auto* task = static_cast<PostedTask*>(data);
+  (void)task->published.load(std::memory_order_acquire);
+  delete task;
+}
 
 }  // namespace
 
@@ -36,7 +51,7 @@ bool on_main_thread() { return g_marked.load() && std::this_thread::get_id() == 
 
 bool post_to_main_thread(std::function<void()> task) {
   if (!g_taking_work.load()) return false;
-  auto* owned = new std::function<void()>(std::move(task));
+  auto* owned = new PostedTask(std::move(task));
   // An idle source on the default context is always queued. (Invoking on the
   // context would run the task right here whenever no thread owns the
   // context, as after the loop has ended.)
