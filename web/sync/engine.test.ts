@@ -68,6 +68,20 @@ describe("full sync", () => {
     expect(host.toasts).toHaveLength(1);
   });
 
+  it("uploads an image clip with its full picture, not the thumbnail the list keeps", async () => {
+    const host = new TestHost(session);
+    const full = "data:image/png;base64," + "A".repeat(4000);
+    const image = localClip("Image 1600 × 1200", {
+      clip_type: "image",
+      metadata: { thumbnailBase64: "data:image/png;base64,AAAA" },
+    });
+    host.clips = [image];
+    host.pictures.set(image.content_hash, full);
+    await host.engine().syncNow({ silent: true });
+    const [row] = await serverRows();
+    expect(row.metadata?.imageBase64).toBe(full);
+  });
+
   it("shares one sync between overlapping triggers", async () => {
     const host = new TestHost(session);
     const engine = host.engine();

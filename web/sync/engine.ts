@@ -36,6 +36,11 @@ export interface SyncHost {
   setSyncing(syncing: boolean): void;
   showToast(text: string): void;
   isSuppressed: IsSuppressed;
+  /**
+   * The full picture of an image clip whose list entry keeps only a
+   * thumbnail, so a batch upload sends the picture and not the thumbnail.
+   */
+  fullImage?(clip: ClipRecord): Promise<string | null>;
   /** Hears of the window gaining the focus; returns what stops it. */
   onWindowFocus?(listener: () => void): () => void;
   /** Options for the realtime client, for tests. */
@@ -53,6 +58,13 @@ export function createSyncEngine(host: SyncHost) {
   let realtimeSubscribed = false;
   let lastTimedSync = Date.now();
 
+  /** The clip with its full picture in place of the thumbnail the list keeps. */
+  async function withFullImage(clip: ClipRecord): Promise<ClipRecord> {
+    if (clip.clip_type !== "image" || !host.fullImage || clip.metadata?.imageBase64) return clip;
+    const full = await host.fullImage(clip).catch(() => null);
+    return full ? { ...clip, metadata: { ...(clip.metadata ?? {}), imageBase64: full } } : clip;
+  }
+
   async function uploadLocalClips(session: DesktopSession): Promise<void> {
     const candidates = host
       .clips()
@@ -62,7 +74,9 @@ export function createSyncEngine(host: SyncHost) {
       );
     if (candidates.length === 0) return;
     const now = new Date().toISOString();
-    const items = candidates.slice(0, maxSyncItems).map((clip) => batchItem(clip, now));
+    const items = await Promise.all(
+      candidates.slice(0, maxSyncItems).map(async (clip) => batchItem(await withFullImage(clip), now)),
+    );
     const result = await syncClips(session, items, host.sessionChanged);
     if (!result.ok || !result.clips?.length) return;
     const answer = result.clips;

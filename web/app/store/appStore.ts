@@ -69,6 +69,7 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
           setSyncing: session.syncing.set,
           showToast,
           isSuppressed: (id, hash) => clips.suppression.has(id, hash),
+          fullImage: clips.fullImage,
         })
       : (cloudOption ?? localOnlyCloud);
 

@@ -17,6 +17,8 @@ export class TestHost {
   session: DesktopSession | null;
   suppressedIds = new Set<string>();
   suppressedHashes = new Set<string>();
+  /** Full pictures by content hash, as the picture store keeps them. */
+  pictures = new Map<string, string>();
   private sessionListeners = new Set<(session: DesktopSession | null) => void>();
   private focusListeners = new Set<() => void>();
 
@@ -62,6 +64,7 @@ export class TestHost {
       },
       showToast: (text) => this.toasts.push(text),
       isSuppressed: (id, hash) => this.suppressedIds.has(id) || (hash ? this.suppressedHashes.has(hash) : false),
+      fullImage: async (clip) => this.pictures.get(clip.content_hash) ?? null,
       onWindowFocus: (listener) => {
         this.focusListeners.add(listener);
         return () => this.focusListeners.delete(listener);
