@@ -51,8 +51,14 @@ def measure_idle(pid, seconds):
 
 
 def wl_copy(env, data, type_name=None):
+    """Text goes as an argument, as people type it: fed on standard input
+    without a type, wl-copy first guesses the type with outside programs,
+    which adds some 140 ms of its own before it takes the clipboard."""
+    if isinstance(data, str):
+        subprocess.run(["wl-copy", "--", data], env=env, check=True, timeout=30)
+        return
     argv = ["wl-copy"] + (["--type", type_name] if type_name else [])
-    subprocess.run(argv, env=env, input=data.encode() if isinstance(data, str) else data, check=True, timeout=30)
+    subprocess.run(argv, env=env, input=data, check=True, timeout=30)
 
 
 def main():
