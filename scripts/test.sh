@@ -6,8 +6,8 @@
 # UndefinedBehaviorSanitizer, and the unit tests of the threaded parts with
 # ThreadSanitizer, each built in a folder of its own under the build folder
 # (the page is built once and shared). Any sanitizer report fails the run.
-# The two-machine sync journeys against the stand-in service run in the plain
-# build only (they need a second program built against the stand-in).
+# The journeys against the stand-in service (sync, sign-in, the vault) run in
+# the plain build only: they need a second program built against the stand-in.
 #
 # Extra arguments go to ctest for the plain build only, and then the
 # sanitizer flavours are skipped; QUILLANE_SANITIZERS=on or off decides
@@ -60,7 +60,7 @@ address="$build/sanitizers/address"
 (cd "$address" &&
   ASAN_OPTIONS="detect_stack_use_after_return=1:detect_leaks=0:halt_on_error=1:log_path=$address/reports/asan" \
   UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$address/reports/ubsan" \
-  ctest --output-on-failure -j"$jobs" -L 'unit|system' -LE 'layers|package|gnome' -E 'system\.test_sync') || status=1
+  ctest --output-on-failure -j"$jobs" -L 'unit|system' -LE 'layers|package|gnome' -E '^system\.test_(sync|signin|browser_signin|vault)$') || status=1
 reports_clean "$address" || status=1
 
 flavour thread thread "${thread_targets[@]}"
