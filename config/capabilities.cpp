@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <initializer_list>
 #include <vector>
 #include <string>
+
+#include "platform/text/unicode_text.h"
 
 namespace quillane {
 namespace {
@@ -42,13 +43,6 @@ const std::array<Grant, 11> kMainWindowGrants{{
                 "is_always_on_top", "activity_name", "scene_identifier"}},
 }};
 
-bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
-  return true;
-}
-
 }  // namespace
 
 bool is_operation_granted(std::string_view window_label, std::string_view group, std::string_view operation) {
@@ -62,7 +56,7 @@ bool is_operation_granted(std::string_view window_label, std::string_view group,
 
 bool is_openable_url(std::string_view url) {
   for (std::string_view prefix : {"mailto:", "tel:", "http://", "https://"})
-    if (starts_with_ignoring_case(url, prefix)) return true;
+    if (starts_with_ignoring_ascii_case(url, prefix)) return true;
   return false;
 }
 

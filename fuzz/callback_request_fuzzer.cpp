@@ -7,6 +7,7 @@
 
 #include "fuzz/fuzz_stream.h"
 #include "platform/net/http_header_text.h"
+#include "platform/text/unicode_text.h"
 #include "signin/oauth_callback_answer.h"
 #include "signin/oauth_callback_request.h"
 
@@ -23,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   net::testing::ScriptedStream stream(input.chunks, input.fail_at_end);
   CallbackRequest request = read_callback_request(stream);
   fuzzing::expect(request.body.size() <= kCallbackRequestLimit);
-  fuzzing::expect(net::is_valid_utf8(request.header_text));
+  fuzzing::expect(is_valid_utf8(request.header_text));
 
   CallbackAnswer answer = answer_callback_request(request, kState, kOrigin);
   const std::string& r = answer.response;

@@ -12,7 +12,7 @@ namespace {
 
 std::string presented_token(std::string_view header_text) {
   for (const auto& field : net::header_fields(header_text))
-    if (net::ascii_iequals(field.name, "x-quillane-token")) return std::string(field.value);
+    if (equals_ignoring_ascii_case(field.name, "x-quillane-token")) return std::string(field.value);
   return {};
 }
 

@@ -7,7 +7,7 @@ namespace quillane {
 
 std::size_t bridge_content_length(std::string_view header_text) {
   for (const auto& field : net::header_fields(header_text)) {
-    if (!net::ascii_iequals(field.name, "content-length")) continue;
+    if (!equals_ignoring_ascii_case(field.name, "content-length")) continue;
     if (auto value = net::parse_unsigned_decimal(field.value)) return static_cast<std::size_t>(*value);
   }
   return 0;

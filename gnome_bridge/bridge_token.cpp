@@ -10,7 +10,6 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "platform/net/http_header_text.h"
 #include "platform/text/unicode_text.h"
 
 namespace quillane {
@@ -51,7 +50,7 @@ std::optional<std::string> read_private_file(const std::filesystem::path& path) 
 
 std::optional<std::string> usable_token(const std::filesystem::path& token_file) {
   auto content = read_private_file(token_file);
-  if (!content || !net::is_valid_utf8(*content)) return std::nullopt;
+  if (!content || !is_valid_utf8(*content)) return std::nullopt;
   std::string_view token = trim_unicode_white_space(*content);
   if (token.size() < kMinimumBridgeTokenBytes) return std::nullopt;
   return std::string(token);
@@ -93,7 +92,7 @@ bool replace_with_private_file(const std::filesystem::path& path, std::string_vi
 
 std::optional<std::filesystem::path> bridge_token_path() {
   const char* home = std::getenv("HOME");
-  if (!home || !net::is_valid_utf8(home)) return std::nullopt;
+  if (!home || !is_valid_utf8(home)) return std::nullopt;
   return std::filesystem::path(home) / ".config" / "quillane" / "bridge.token";
 }
 

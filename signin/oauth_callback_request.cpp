@@ -13,7 +13,7 @@ namespace {
 std::size_t declared_length(const std::string& header_text) {
   std::size_t length = 0;
   for (const auto& field : net::header_fields(header_text)) {
-    if (!net::ascii_iequals(field.name, "content-length")) continue;
+    if (!equals_ignoring_ascii_case(field.name, "content-length")) continue;
     auto value = net::parse_unsigned_decimal(field.value);
     length = value ? static_cast<std::size_t>(*value) : 0;
   }

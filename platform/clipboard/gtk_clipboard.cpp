@@ -238,20 +238,6 @@ bool is_text_data_type(std::string_view type) {
          type.substr(0, 10) == "text/plain";
 }
 
-std::string latin1_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else {
-      out += static_cast<char>(0xC0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
-}
-
 // The image types we decode, best first. Formats that run code-like content
 // (SVG) are not read.
 const char* const kImageTypes[] = {"image/png", "image/bmp", "image/x-bmp", "image/jpeg", "image/gif",

@@ -1,7 +1,5 @@
 #include "platform/env/session_env.h"
 
-#include <glib.h>
-
 #include <cstdlib>
 
 #include "platform/text/unicode_text.h"
@@ -11,7 +9,7 @@ namespace quillane {
 std::optional<std::string> read_process_env(const char* name) {
   const char* value = std::getenv(name);
   if (!value) return std::nullopt;
-  if (!g_utf8_validate(value, -1, nullptr)) return std::nullopt;
+  if (!is_valid_utf8(value)) return std::nullopt;
   return std::string(value);
 }
 

@@ -4,18 +4,9 @@
 
 #include <string>
 
+#include "platform/text/unicode_text.h"
+
 namespace quillane {
-namespace {
-
-bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
-  if (text.size() < suffix.size()) return false;
-  text.remove_prefix(text.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i)
-    if (g_ascii_tolower(text[i]) != g_ascii_tolower(suffix[i])) return false;
-  return true;
-}
-
-}  // namespace
 
 bool is_dark_theme_choice(bool prefer_dark_setting, std::string_view theme_name, std::string_view gtk_theme_env) {
   return prefer_dark_setting || ends_with_ignoring_ascii_case(theme_name, "-dark") ||

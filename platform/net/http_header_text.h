@@ -2,8 +2,8 @@
 
 // The pieces of HTTP/1.1 request text that the loopback listeners read: the
 // end of the header block, header fields, splitting at white space, and
-// unsigned decimal numbers. Pure functions; decoding and trimming come from
-// platform/text.
+// unsigned decimal numbers. Pure functions; decoding, trimming, validating and
+// comparing come from platform/text.
 //
 // Thread safety: any thread.
 
@@ -19,12 +19,8 @@ namespace quillane::net {
 // The position of the first CR LF CR LF in `bytes`, or nothing.
 std::optional<std::size_t> find_header_end(std::string_view bytes);
 
-bool is_valid_utf8(std::string_view bytes);
-
 // The words of `text` (valid UTF-8), separated by runs of Unicode white space.
 std::vector<std::string_view> split_white_space(std::string_view text);
-
-bool ascii_iequals(std::string_view a, std::string_view b);
 
 // An unsigned decimal number with an optional leading "+": digits only, at
 // least one, no overflow of 64 bits. Nothing otherwise.

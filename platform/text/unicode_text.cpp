@@ -7,18 +7,8 @@
 #include <optional>
 
 namespace quillane {
-namespace {
 
-// One code point decoded from the front of `text`, with its length in bytes;
-// nothing when the front is not a well-formed UTF-8 sequence. `length` is then
-// the length of the maximal ill-formed subpart, as the Unicode standard counts
-// it for replacement.
-struct Decoded {
-  std::optional<char32_t> code_point;
-  std::size_t length = 1;
-};
-
-Decoded decode_front(std::string_view text) {
+Utf8Character decode_utf8_front(std::string_view text) {
   const auto b = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
   const unsigned char lead = b(0);
   if (lead < 0x80) return {lead, 1};
@@ -31,13 +21,13 @@ Decoded decode_front(std::string_view text) {
   } else if (lead >= 0xe0 && lead <= 0xef) {
     need = 2;
     cp = lead & 0x0f;
-    if (lead == 0xe0) lo = 0xa0;
-    if (lead == 0xed) hi = 0x9f;
+    if (lead == 0xe0) lo = 0xa0;  // shorter forms are overlong
+    if (lead == 0xed) hi = 0x9f;  // U+D800 and above are surrogates
   } else if (lead >= 0xf0 && lead <= 0xf4) {
     need = 3;
     cp = lead & 0x07;
-    if (lead == 0xf0) lo = 0x90;
-    if (lead == 0xf4) hi = 0x8f;
+    if (lead == 0xf0) lo = 0x90;  // overlong
+    if (lead == 0xf4) hi = 0x8f;  // beyond U+10FFFF
   } else {
     return {std::nullopt, 1};
   }
@@ -50,6 +40,15 @@ Decoded decode_front(std::string_view text) {
     cp = cp << 6 | (c & 0x3f);
   }
   return {cp, need + 1};
+}
+
+bool is_valid_utf8(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const Utf8Character d = decode_utf8_front(bytes);
+    if (!d.code_point) return false;
+    bytes.remove_prefix(d.length);
+  }
+  return true;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
@@ -69,6 +68,15 @@ void append_utf8(std::string& out, char32_t cp) {
     out.push_back(static_cast<char>(0x80 | (cp & 0x3f)));
   }
 }
+
+std::string latin1_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (unsigned char c : bytes) append_utf8(out, c);
+  return out;
+}
+
+namespace {
 
 // The start of the last character of non-empty `text`.
 std::size_t last_character_start(std::string_view text) {
@@ -91,14 +99,14 @@ bool is_unicode_white_space(char32_t c) {
 
 std::string_view trim_unicode_white_space(std::string_view text) {
   while (!text.empty()) {
-    const Decoded d = decode_front(text);
+    const Utf8Character d = decode_utf8_front(text);
     if (!d.code_point || !is_unicode_white_space(*d.code_point)) break;
     text.remove_prefix(d.length);
   }
   while (!text.empty()) {
     const std::size_t start = last_character_start(text);
     const std::string_view tail = text.substr(start);
-    const Decoded d = decode_front(tail);
+    const Utf8Character d = decode_utf8_front(tail);
     if (!d.code_point || d.length != tail.size() || !is_unicode_white_space(*d.code_point)) break;
     text.remove_suffix(tail.size());
   }
@@ -109,7 +117,7 @@ std::string utf8_lossy(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   while (!bytes.empty()) {
-    const Decoded d = decode_front(bytes);
+    const Utf8Character d = decode_utf8_front(bytes);
     if (d.code_point) {
       out.append(bytes.substr(0, d.length));
     } else {
@@ -124,7 +132,7 @@ std::string unicode_lower(std::string_view text) {
   std::string out;
   out.reserve(text.size());
   while (!text.empty()) {
-    const Decoded d = decode_front(text);
+    const Utf8Character d = decode_utf8_front(text);
     if (!d.code_point) {
       out.append(text.substr(0, d.length));
     } else if (*d.code_point < 0x80) {
@@ -145,9 +153,17 @@ bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
          std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return g_ascii_tolower(x) == g_ascii_tolower(y); });
 }
 
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+bool ends_with_ignoring_ascii_case(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && equals_ignoring_ascii_case(text.substr(text.size() - suffix.size()), suffix);
+}
+
 std::string upper_first_character(std::string_view text) {
   if (text.empty()) return {};
-  const Decoded d = decode_front(text);
+  const Utf8Character d = decode_utf8_front(text);
   std::string out;
   if (!d.code_point) {
     out.append(text.substr(0, d.length));

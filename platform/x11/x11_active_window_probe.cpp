@@ -50,20 +50,6 @@ struct Property {
   unsigned long items = 0;
 };
 
-std::string latin1_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size());
-  for (unsigned char c : bytes) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back(static_cast<char>(0xc0 | c >> 6));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3f)));
-    }
-  }
-  return out;
-}
-
 class X11ActiveWindowProbe final : public ActiveWindowProbe {
  public:
   explicit X11ActiveWindowProbe(Display* display) : display_(display) {

@@ -5,12 +5,6 @@
 namespace quillane::net {
 namespace {
 
-TEST(HttpHeaderText, RecognisesValidUtf8) {
-  EXPECT_TRUE(is_valid_utf8("caf\xC3\xA9 \xF0\x9F\x98\x80"));
-  EXPECT_FALSE(is_valid_utf8("\xC3"));
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));  // a surrogate
-}
-
 TEST(HttpHeaderText, SplitsAtUnicodeWhiteSpace) {
   auto spaced = split_white_space("\xC2\xA0" "GET" "\xE3\x80\x80" "/\xC3\xA9 ");  // no-break, ideographic space
   ASSERT_EQ(spaced.size(), 2u);
@@ -53,8 +47,6 @@ TEST(HttpHeaderText, HeaderFieldsSplitAtTheFirstColonAndSkipLinesWithout) {
   EXPECT_EQ(fields[1].value, "12");
   EXPECT_EQ(fields[2].name, "X-Empty");
   EXPECT_EQ(fields[2].value, "");
-  EXPECT_TRUE(ascii_iequals("CoNtEnT-LeNgTh", "content-length"));
-  EXPECT_FALSE(ascii_iequals("content-lengt", "content-length"));
 }
 
 TEST(HttpHeaderText, FindsTheFirstHeaderEnd) {

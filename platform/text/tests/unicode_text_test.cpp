@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "platform/text/unicode_text.h"
@@ -44,6 +45,88 @@ TEST(UnicodeText, ReplacesEachMaximalInvalidSequence) {
       {std::string("a\0b", 3), std::string("a\0b", 3)},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(utf8_lossy(in), out);
+}
+
+// The one UTF-8 decoder: what each kind of byte sequence decodes to, whether
+// it is valid, and what the lossy decoding makes of it.
+TEST(UnicodeText, DecodesUtf8AndFindsEveryIllFormedSequence) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::optional<char32_t> first;  // the code point decoded from the front
+    std::size_t first_length;
+    bool valid;
+    std::string lossy;
+  } cases[] = {
+      {"ASCII", "a", U'a', 1, true, "a"},
+      {"NUL", std::string("\0", 1), U'\0', 1, true, std::string("\0", 1)},
+      {"two bytes", "\xC3\xA9", U'\u00E9', 2, true, "\xC3\xA9"},
+      {"three bytes", "\xE2\x82\xAC", U'\u20AC', 3, true, "\xE2\x82\xAC"},
+      {"four bytes", "\xF0\x9F\x98\x80", U'\U0001F600', 4, true, "\xF0\x9F\x98\x80"},
+      {"the last code point", "\xF4\x8F\xBF\xBF", U'\U0010FFFF', 4, true, "\xF4\x8F\xBF\xBF"},
+      {"U+FFFD itself", r, U'\uFFFD', 3, true, r},
+      {"a stray continuation byte", "\x80", std::nullopt, 1, false, r},
+      {"a byte never used", "\xFF", std::nullopt, 1, false, r},
+      {"overlong two bytes (C0)", "\xC0\xAF", std::nullopt, 1, false, r + r},
+      {"overlong two bytes (C1)", "\xC1\xBF", std::nullopt, 1, false, r + r},
+      {"overlong three bytes", "\xE0\x80\xAF", std::nullopt, 1, false, r + r + r},
+      {"overlong four bytes", "\xF0\x80\x80\xAF", std::nullopt, 1, false, r + r + r + r},
+      {"overlong NUL", "\xC0\x80", std::nullopt, 1, false, r + r},
+      {"a high surrogate", "\xED\xA0\x80", std::nullopt, 1, false, r + r + r},
+      {"a low surrogate", "\xED\xBF\xBF", std::nullopt, 1, false, r + r + r},
+      {"beyond U+10FFFF", "\xF4\x90\x80\x80", std::nullopt, 1, false, r + r + r + r},
+      {"a lead byte beyond F4", "\xF5\x80\x80\x80", std::nullopt, 1, false, r + r + r + r},
+      {"truncated three bytes", "\xE2\x82", std::nullopt, 2, false, r},
+      {"truncated four bytes", "\xF0\x9F\x98", std::nullopt, 3, false, r},
+      {"truncated before a letter", "\xE2\x82x", std::nullopt, 2, false, r + "x"},
+      {"valid, invalid, valid", "a\xFF" "b", U'a', 1, false, "a" + r + "b"},
+  };
+  for (const auto& c : cases) {
+    const Utf8Character front = decode_utf8_front(c.bytes);
+    EXPECT_EQ(front.code_point, c.first) << c.what;
+    EXPECT_EQ(front.length, c.first_length) << c.what;
+    EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.what;
+    EXPECT_EQ(utf8_lossy(c.bytes), c.lossy) << c.what;
+    EXPECT_TRUE(is_valid_utf8(utf8_lossy(c.bytes))) << c.what;
+  }
+  EXPECT_TRUE(is_valid_utf8(""));
+  EXPECT_EQ(utf8_lossy(""), "");
+}
+
+TEST(UnicodeText, EncodesCodePointsAndLatin1) {
+  for (char32_t cp : {U'\0', U'\x7F', U'\x80', U'\u07FF', U'\u0800', U'\uFFFF', U'\U00010000', U'\U0010FFFF'}) {
+    std::string out;
+    append_utf8(out, cp);
+    const Utf8Character back = decode_utf8_front(out);
+    EXPECT_EQ(back.code_point, cp);
+    EXPECT_EQ(back.length, out.size());
+  }
+  // Every byte is the code point of its number; NUL stays; the result is valid.
+  EXPECT_EQ(latin1_to_utf8(""), "");
+  EXPECT_EQ(latin1_to_utf8(std::string("a\0b", 3)), std::string("a\0b", 3));
+  EXPECT_EQ(latin1_to_utf8("caf\xE9"), "caf\xC3\xA9");
+  EXPECT_EQ(latin1_to_utf8("\x80\xA0\xFF"), "\xC2\x80\xC2\xA0\xC3\xBF");
+  std::string every_byte;
+  for (int b = 0; b < 256; ++b) every_byte.push_back(static_cast<char>(b));
+  const std::string decoded = latin1_to_utf8(every_byte);
+  EXPECT_TRUE(is_valid_utf8(decoded));
+  EXPECT_EQ(decoded.size(), 128u + 2 * 128u);
+}
+
+// The one ASCII case-insensitive compare: ASCII letters only, whatever the
+// locale; every other byte must match.
+TEST(UnicodeText, ComparesIgnoringAsciiCaseOnly) {
+  EXPECT_TRUE(equals_ignoring_ascii_case("CoNtEnT-LeNgTh", "content-length"));
+  EXPECT_FALSE(equals_ignoring_ascii_case("content-lengt", "content-length"));
+  EXPECT_TRUE(equals_ignoring_ascii_case("", ""));
+  EXPECT_FALSE(equals_ignoring_ascii_case("\xC3\x89", "\xC3\xA9"));  // É and é are not ASCII
+  EXPECT_FALSE(equals_ignoring_ascii_case("[", "{"));                  // 0x5B vs 0x7B
+  EXPECT_TRUE(starts_with_ignoring_ascii_case("HTTPS://example.org", "https://"));
+  EXPECT_FALSE(starts_with_ignoring_ascii_case("http", "https://"));
+  EXPECT_TRUE(ends_with_ignoring_ascii_case("Adwaita-DARK", "-dark"));
+  EXPECT_FALSE(ends_with_ignoring_ascii_case("dark", "-dark"));
+  EXPECT_TRUE(ends_with_ignoring_ascii_case("x", ""));
 }
 
 TEST(UnicodeText, CaseMappings) {
