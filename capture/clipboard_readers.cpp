@@ -35,8 +35,6 @@ const ProgramOptions kListTypesRun = wl_paste_options(2000ms, 1u << 20);
 const ProgramOptions kTextRun = wl_paste_options(3000ms, 16u << 20);
 const ProgramOptions kImageRun = wl_paste_options(5000ms, 64u << 20);
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 // Records the hash of content that is held back (a password manager marked
 // it, or it was copied in the product's dashboard), read through wl-paste:
 // its text when text is offered, else its PNG bytes.
@@ -53,15 +51,19 @@ void hold_back_wl_paste_content(const OfferedKinds& kinds, LockedCell<std::strin
   }
 }
 
-bool wl_paste_marks_secret(const ReaderServices& services) {
-  ProgramRun run = services.run_program(kWlPaste, {"--type", std::string(kPasswordManagerHintType)}, kListTypesRun);
-  return run.succeeded() && is_secret_hint_value(run.standard_output);
+// The hint read through wl-paste: a run that fails is a read that failed.
+bool wl_paste_marks_secret(const std::vector<std::string>& offered, const ReaderServices& services) {
+  return read_password_manager_hint(offered, [&services](std::string_view type) {
+           ProgramRun run = services.run_program(kWlPaste, {"--type", std::string(type)}, kListTypesRun);
+           if (!run.succeeded()) return ClipboardRead<std::string>::failed("wl-paste could not read the hint");
+           return ClipboardRead<std::string>::success(std::move(run.standard_output));
+         }).marked;
 }
 
 }  // namespace
 
-OfferedKinds classify_offered_types(std::string_view listing) {
-  OfferedKinds kinds;
+std::vector<std::string> offered_type_names(std::string_view listing) {
+  std::vector<std::string> names;
   std::string decoded = utf8_lossy(listing);
   std::string_view rest = decoded;
   while (!rest.empty()) {
@@ -69,11 +71,17 @@ OfferedKinds classify_offered_types(std::string_view listing) {
     std::string_view line = rest.substr(0, end);
     rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    // Text types are taken as listed; the image and hint types once trimmed.
-    if (starts_with(line, "text/plain") || line == "STRING" || line == "UTF8_STRING") kinds.text = true;
-    std::string_view trimmed = trim_unicode_white_space(line);
-    if (trimmed == "image/png") kinds.png = true;
-    if (is_password_manager_hint_type(trimmed)) kinds.password_manager_hint = true;
+    names.emplace_back(line);
+  }
+  return names;
+}
+
+OfferedKinds classify_offered_types(const std::vector<std::string>& names) {
+  OfferedKinds kinds;
+  for (std::string_view line : names) {
+    // Text types are taken as listed; the image type once trimmed.
+    if (line.starts_with("text/plain") || line == "STRING" || line == "UTF8_STRING") kinds.text = true;
+    if (trim_unicode_white_space(line) == "image/png") kinds.png = true;
   }
   return kinds;
 }
@@ -105,7 +113,8 @@ bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash
     if (!services.is_wayland_session()) return false;
     ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
     if (!listing.succeeded()) return false;
-    OfferedKinds kinds = classify_offered_types(listing.standard_output);
+    std::vector<std::string> offered = offered_type_names(listing.standard_output);
+    OfferedKinds kinds = classify_offered_types(offered);
 
     // The tag is taken after the listing and before any content is read,
     // whatever the listing offers: resolving it also keeps the last known
@@ -113,7 +122,7 @@ bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash
     auto probe = services.open_probe();
     std::string tag = probe ? resolve_source_tag(*probe, last_source) : std::string(kDesktopSourceTag);
 
-    if (kinds.password_manager_hint && wl_paste_marks_secret(services)) {
+    if (wl_paste_marks_secret(offered, services)) {
       hold_back_wl_paste_content(kinds, last_hash, services);
       return false;
     }
@@ -159,7 +168,7 @@ bool capture_data_control_offer(EventSink& events, LockedCell<std::string>& last
 void prime_through_wl_paste(LockedCell<std::string>& last_hash, const ReaderServices& services) {
   try {
     ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
-    if (!listing.succeeded() || !classify_offered_types(listing.standard_output).text) return;
+    if (!listing.succeeded() || !classify_offered_types(offered_type_names(listing.standard_output)).text) return;
     ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
     if (!run.succeeded()) return;
     std::string text = utf8_lossy(run.standard_output);
@@ -182,7 +191,7 @@ bool capture_clipboard_now(DesktopState& state, EventSink& events, const ReaderS
     std::string error;
     ClipboardPtr clipboard = services.open_clipboard(&error);
     if (!clipboard) return false;
-    if (clipboard_content_marked_secret(*clipboard)) {
+    if (read_password_manager_hint(*clipboard).marked) {
       hold_back_marked_clipboard_content(*clipboard, *state.last_hash);
       return false;
     }

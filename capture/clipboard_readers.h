@@ -27,16 +27,17 @@
 
 namespace quillane {
 
-// What wl-paste's type listing says the clipboard offers.
-struct OfferedKinds {
-  bool text = false;  // a line starting with "text/plain", or "STRING" or "UTF8_STRING"
-  bool png = false;   // a line that is "image/png" once trimmed
-  bool password_manager_hint = false;  // a line that is "x-kde-passwordManagerHint" once trimmed
-};
+// The type names in wl-paste's type listing: its output decoded as UTF-8
+// with replacement, split at LF with a CR ending a line dropped.
+std::vector<std::string> offered_type_names(std::string_view listing);
 
-// `listing` is wl-paste's output: decoded as UTF-8 with replacement, split
-// at LF with a CR ending a line dropped.
-OfferedKinds classify_offered_types(std::string_view listing);
+// What the type names say the clipboard offers. (The password-manager hint
+// is read by capture/password_manager_hint.h.)
+struct OfferedKinds {
+  bool text = false;  // a name starting with "text/plain", or "STRING" or "UTF8_STRING"
+  bool png = false;   // a name that is "image/png" once trimmed
+};
+OfferedKinds classify_offered_types(const std::vector<std::string>& names);
 
 using ProgramRunner =
     std::function<ProgramRun(const std::string& name, const std::vector<std::string>& arguments,

@@ -33,9 +33,9 @@ WatcherServices real_watcher_services(const AppHandlePtr& app) {
 
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
                              SharedOptionalText last_source, SharedForgotten forgotten,
-                             std::function<void(bool primed)> on_started, SharedFlag stand_aside) {
+                             std::function<void()> on_primed, SharedFlag stand_aside) {
   WatcherServices services = real_watcher_services(app);
-  services.on_started = std::move(on_started);
+  services.on_primed = std::move(on_primed);
   WatcherCells cells{std::move(capture_paused), std::move(last_hash), std::move(last_source), std::move(forgotten),
                      std::move(stand_aside)};
   spawn_detached([app = std::move(app), cells = std::move(cells), services = std::move(services)]() mutable {
@@ -48,13 +48,13 @@ ClipboardWatcher::ClipboardWatcher(std::shared_ptr<EventSink> events, WatcherCel
     : events_(std::move(events)), cells_(std::move(cells)), services_(std::move(services)) {}
 
 void ClipboardWatcher::run() {
-  if (!open()) {
-    if (services_.on_started) services_.on_started(false);
-    return;
-  }
+  // Opening fails while the main loop is too busy to answer in time (or the
+  // display is not there yet); giving up would leave the session without
+  // capture, so it is tried again until it works.
+  while (!open()) services_.sleep(kWatcherOpenRetryDelay);
   prime();
   // A copy made before this point is, by design, taken as already there.
-  if (services_.on_started) services_.on_started(true);
+  if (services_.on_primed) services_.on_primed();
   std::optional<std::uint64_t> seen = clipboard_->owner_changes();
   std::optional<std::chrono::steady_clock::time_point> last_triggered;
   for (;;) {
@@ -78,13 +78,9 @@ void ClipboardWatcher::run() {
 bool ClipboardWatcher::open() {
   try {
     std::string error;
-    clipboard_ = services_.open_clipboard(&error);
-    if (!clipboard_) {
-      services_.sleep(kWatcherOpenRetryDelay);
-      clipboard_ = services_.open_clipboard(&error);
-    }
+    if (!clipboard_) clipboard_ = services_.open_clipboard(&error);
     if (!clipboard_) return false;
-    probe_ = services_.open_probe();
+    if (!probe_) probe_ = services_.open_probe();
     return probe_ != nullptr;
   } catch (...) {
     return false;
@@ -180,22 +176,10 @@ void ClipboardWatcher::record_current_content() {
 
 bool ClipboardWatcher::content_marked_secret() {
   if (!reads_.marked_secret) {
-    auto types = clipboard_->offered_types();
-    if (types.outcome == ReadOutcome::Failed) return false;
-    bool marked = false;
-    bool answered = true;
-    for (const auto& type : types.value) {
-      if (!is_password_manager_hint_type(type)) continue;
-      auto hint = clipboard_->read_type(type);
-      answered = hint.outcome != ReadOutcome::Failed;
-      marked = hint.ok() && is_secret_hint_value(hint.value);
-      break;
-    }
-    // An offered hint that cannot be read holds the content back (a password
-    // manager offered it); it is asked again next cycle.
-    if (!answered) return true;
-    if (!reads_.owner_changes) return marked;
-    reads_.marked_secret = marked;
+    HintVerdict verdict = read_password_manager_hint(*clipboard_);
+    // A failed read is asked again next cycle; a definite answer is kept.
+    if (!verdict.settled || !reads_.owner_changes) return verdict.marked;
+    reads_.marked_secret = verdict.marked;
   }
   return *reads_.marked_secret;
 }

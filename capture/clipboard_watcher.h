@@ -6,10 +6,12 @@
 // started by owner changes are at least 200 ms apart, so a program that takes
 // the clipboard over and over cannot drive the watcher faster than that.
 //
-// The thread opens one clipboard handle for its life (one retry after 2 s,
-// then it ends quietly), primes the last hash with the text already on the
-// clipboard so that it is not announced, and then runs one cycle after each
-// sleep. While capture is paused it only sleeps.
+// The thread opens one clipboard handle for its life, primes the last hash
+// with the text already on the clipboard so that it is not announced, and
+// then runs one cycle after each sleep. While capture is paused it only
+// sleeps. A clipboard that cannot be opened (the main loop did not answer in
+// time on a loaded machine, say) is tried again every 2 s for as long as the
+// program runs: the watcher never gives up capturing.
 //
 // Reads are the expensive part of a cycle (a large image costs tens of
 // milliseconds to fetch, decode and re-encode), so the watcher keeps what it
@@ -44,13 +46,13 @@ inline constexpr std::chrono::milliseconds kWatcherMinTriggeredGap{200};
 // A thread the system refuses to create stops the start with "failed to spawn
 // thread".
 // `forgotten` is the record of deleted content that a new copy brings back.
-// `on_started`, when given, is called once on the watcher thread: with true
-// once the watcher has primed (every copy from then on is announced), with
-// false when the clipboard could not be opened and the watcher has ended.
+// `on_primed`, when given, is called once on the watcher thread once the
+// watcher has opened the clipboard and primed: every copy from then on is
+// announced.
 void spawn_clipboard_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
                              SharedOptionalText last_source,
                              SharedForgotten forgotten = std::make_shared<ForgottenCell>(),
-                             std::function<void(bool primed)> on_started = {}, SharedFlag stand_aside = nullptr);
+                             std::function<void()> on_primed = {}, SharedFlag stand_aside = nullptr);
 
 struct WatcherCells {
   SharedFlag capture_paused;
@@ -71,7 +73,7 @@ struct WatcherServices {
   // time has passed; true when it changed. Empty: the watcher only sleeps.
   std::function<bool(std::optional<std::uint64_t> seen, std::chrono::milliseconds timeout)> wait_for_owner_change;
   // The readiness signal: see `spawn_clipboard_watcher`. May be empty.
-  std::function<void(bool primed)> on_started;
+  std::function<void()> on_primed;
 };
 
 // The real services: the GTK clipboard reached through the application's
@@ -82,11 +84,12 @@ class ClipboardWatcher {
  public:
   ClipboardWatcher(std::shared_ptr<EventSink> events, WatcherCells cells, WatcherServices services);
 
-  // Opening, priming and then cycles forever; returns only when the clipboard
-  // could not be opened twice in a row.
-  void run();
+  // Opening (tried again every 2 s until it succeeds), priming and then
+  // cycles forever; never returns.
+  [[noreturn]] void run();
 
-  // Opens the handle, with one retry after 2 s. False when both failed.
+  // One attempt to open the clipboard handle and the active-window probe;
+  // what is already open is kept. False when either is still missing.
   bool open();
   // Records the hash of the text on the clipboard without emitting.
   void prime();

@@ -15,18 +15,25 @@ bool is_secret_hint_value(std::string_view bytes) {
   return trim_unicode_white_space(bytes) == kPasswordManagerSecretValue;
 }
 
-bool clipboard_content_marked_secret(Clipboard& clipboard) {
-  auto types = clipboard.offered_types();
-  if (!types.ok()) return false;
-  for (const auto& type : types.value) {
+HintVerdict read_password_manager_hint(const std::vector<std::string>& offered, const HintTypeReader& read_type) {
+  for (const auto& type : offered) {
     if (!is_password_manager_hint_type(type)) continue;
-    // A hint that cannot be read is taken as "secret": a password manager
-    // offered it, and keeping a password out of the history matters more than
-    // capturing one copy.
-    auto hint = clipboard.read_type(type);
-    return !hint.ok() || is_secret_hint_value(hint.value);
+    auto hint = read_type(type);
+    switch (hint.outcome) {
+      case ReadOutcome::Ok: return {is_secret_hint_value(hint.value), true};
+      case ReadOutcome::Absent: return {true, true};
+      case ReadOutcome::Failed: break;
+    }
+    return {true, false};
   }
-  return false;
+  return {false, true};
+}
+
+HintVerdict read_password_manager_hint(Clipboard& clipboard) {
+  auto types = clipboard.offered_types();
+  if (types.outcome == ReadOutcome::Failed) return {false, false};
+  return read_password_manager_hint(types.value,
+                                    [&clipboard](std::string_view type) { return clipboard.read_type(type); });
 }
 
 void hold_back_marked_clipboard_content(Clipboard& clipboard, LockedCell<std::string>& last_hash) {

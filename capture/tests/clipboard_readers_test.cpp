@@ -6,6 +6,7 @@
 
 #include "capture/change_detection.h"
 #include "capture/forgotten_content.h"
+#include "capture/password_manager_hint.h"
 #include "platform/clipboard/testing/fake_clipboard.h"
 #include "platform/core/testing/fake_app_handle.h"
 #include "platform/image/image_codec.h"
@@ -18,6 +19,11 @@ using testing::FakeAppHandle;
 using testing::FakeClipboardContent;
 
 TEST(OfferedTypes, TextIsMatchedAsListedAndImagesAndHintsOnceTrimmed) {
+  const auto hinted = [](const std::vector<std::string>& names) {
+    return read_password_manager_hint(names, [](std::string_view) {
+             return ClipboardRead<std::string>::success("secret");
+           }).marked;
+  };
   struct Case {
     std::string listing;
     bool text, png, hint;
@@ -32,14 +38,16 @@ TEST(OfferedTypes, TextIsMatchedAsListedAndImagesAndHintsOnceTrimmed) {
       {"image/png \r\n", false, true, false},
       {"TEXT\nCOMPOUND_TEXT\nimage/jpeg\n", false, false, false},
       {"text/html\nx-kde-passwordManagerHint\ntext/plain\n", true, false, true},
+      {"text/plain\n x-kde-passwordManagerHint\r\n", true, false, true},
       {"\xFF\xFEimage/png\nUTF8_STRING", true, false, false},
       {"", false, false, false},
   };
   for (const auto& c : cases) {
-    OfferedKinds kinds = classify_offered_types(c.listing);
+    std::vector<std::string> names = offered_type_names(c.listing);
+    OfferedKinds kinds = classify_offered_types(names);
     EXPECT_EQ(kinds.text, c.text) << c.listing;
     EXPECT_EQ(kinds.png, c.png) << c.listing;
-    EXPECT_EQ(kinds.password_manager_hint, c.hint) << c.listing;
+    EXPECT_EQ(hinted(names), c.hint) << c.listing;
   }
 }
 
@@ -172,6 +180,14 @@ TEST(WlPasteReader, ContentMarkedByAPasswordManagerIsRecordedAndNotEmitted) {
   EXPECT_FALSE(f.wl_paste_capture());
   EXPECT_TRUE(f.events().empty());
   EXPECT_EQ(f.state->last_hash->load().value(), normalized_text_hash("s3cr3t-pass"));
+
+  // A hint that wl-paste cannot read holds the content back too, as on X11.
+  ReaderFixture g;
+  g.wl_paste->offer("text/plain;charset=utf-8\nx-kde-passwordManagerHint\n");
+  g.wl_paste->give({"--no-newline"}, "an unreadable hint");
+  EXPECT_FALSE(g.wl_paste_capture());
+  EXPECT_TRUE(g.events().empty());
+  EXPECT_EQ(g.state->last_hash->load().value(), normalized_text_hash("an unreadable hint"));
 }
 
 TEST(DataControlOffer, DeletedContentComesBackOnlyWithANewOffer) {

@@ -383,28 +383,56 @@ TEST(ClipboardWatcher, ABrokenLastHashLockStopsEmissionWithoutStoppingTheWatcher
   EXPECT_TRUE(f.cells.last_source->load().value().has_value());
 }
 
-TEST(ClipboardWatcher, OpeningIsRetriedOnceAfterTwoSecondsThenTheWatcherEnds) {
-  {
-    WatcherFixture f;
-    *f.refused_opens = 1;
-    f.start();
-    EXPECT_EQ(f.sleeps, std::vector<std::chrono::milliseconds>{kWatcherOpenRetryDelay});
-  }
-  {
-    WatcherFixture f;
-    *f.refused_opens = 2;
-    WatcherServices services;
-    services.open_clipboard = testing::fake_clipboard_opener(f.clipboard, f.refused_opens);
-    services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
-    services.sleep = [&](std::chrono::milliseconds d) { f.sleeps.push_back(d); };
-    std::vector<bool> started;
-    services.on_started = [&](bool primed) { started.push_back(primed); };
-    ClipboardWatcher watcher(f.app, f.cells, services);
-    watcher.run();  // returns: both opens failed
-    EXPECT_EQ(f.sleeps, std::vector<std::chrono::milliseconds>{kWatcherOpenRetryDelay});
-    EXPECT_TRUE(f.app->events().empty());
-    EXPECT_EQ(started, std::vector<bool>{false});
-  }
+// On a loaded machine opening fails while the main loop is too busy to
+// answer in time, perhaps many times over: the watcher keeps trying every
+// 2 s, signals readiness only once it has primed, and then captures the next
+// copy as usual.
+TEST(ClipboardWatcher, OpeningIsTriedAgainUntilItWorksAndTheNextCopyIsCaptured) {
+  WatcherFixture f;
+  f.clipboard->copy_text("there before the clipboard opened");
+  *f.refused_opens = 7;
+  struct StopWatching {};
+  WatcherServices services;
+  services.open_clipboard = testing::fake_clipboard_opener(f.clipboard, f.refused_opens);
+  services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
+  services.sleep = [&](std::chrono::milliseconds d) { f.sleeps.push_back(d); };
+  std::vector<std::size_t> primed_after_sleeps;
+  services.on_primed = [&] { primed_after_sleeps.push_back(f.sleeps.size()); };
+  int wakes = 0;
+  services.wait_for_owner_change = [&](std::optional<std::uint64_t>, std::chrono::milliseconds) {
+    if (wakes++ == 1) throw StopWatching{};
+    f.clipboard->copy_text("copied once the clipboard opened");
+    return true;
+  };
+  ClipboardWatcher watcher(f.app, f.cells, services);
+  EXPECT_THROW(watcher.run(), StopWatching);
+  EXPECT_EQ(f.sleeps, std::vector<std::chrono::milliseconds>(7, kWatcherOpenRetryDelay));
+  EXPECT_EQ(primed_after_sleeps, std::vector<std::size_t>{7});
+  auto events = f.payloads();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["content"], "copied once the clipboard opened");
+}
+
+// A probe that cannot be opened yet is tried again as well; the clipboard
+// handle already opened is kept.
+TEST(ClipboardWatcher, OpeningKeepsWhatAlreadyOpened) {
+  WatcherFixture f;
+  int opens = 0, probe_attempts = 0;
+  WatcherServices services;
+  services.open_clipboard = [&](std::string* error) {
+    ++opens;
+    return testing::fake_clipboard_opener(f.clipboard)(error);
+  };
+  services.open_probe = [&]() -> std::unique_ptr<ActiveWindowProbe> {
+    if (++probe_attempts < 3) return nullptr;
+    return std::make_unique<FakeActiveWindowProbe>();
+  };
+  ClipboardWatcher watcher(f.app, f.cells, services);
+  EXPECT_FALSE(watcher.open());
+  EXPECT_FALSE(watcher.open());
+  EXPECT_TRUE(watcher.open());
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(probe_attempts, 3);
 }
 
 // The readiness signal comes once the text already on the clipboard is
@@ -418,8 +446,7 @@ TEST(ClipboardWatcher, SignalsReadinessOnceItHasPrimed) {
   services.open_probe = [] { return std::make_unique<FakeActiveWindowProbe>(); };
   int cycles_before_signal = -1;
   std::optional<std::string> hash_at_signal;
-  services.on_started = [&](bool primed) {
-    EXPECT_TRUE(primed);
+  services.on_primed = [&] {
     cycles_before_signal = static_cast<int>(f.sleeps.size());
     hash_at_signal = f.cells.last_hash->load().value_or("");
   };
