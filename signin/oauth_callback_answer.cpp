@@ -43,8 +43,6 @@ std::string string_member(const Json& value, const char* name) {
   return it->get<std::string>();
 }
 
-bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
-
 CallbackAnswer answer_callback(const CallbackRequest& request, std::string_view expected_state,
                                std::string_view origin) {
   Json body = Json::parse(request.body, nullptr, false);
@@ -61,8 +59,8 @@ CallbackAnswer answer_callback(const CallbackRequest& request, std::string_view 
 }  // namespace
 
 std::string choose_allowed_origin(const std::string& requested) {
-  if (starts_with(requested, "https://") || starts_with(requested, "http://localhost") ||
-      starts_with(requested, "http://127.0.0.1"))
+  if (requested.starts_with("https://") || requested.starts_with("http://localhost") ||
+      requested.starts_with("http://127.0.0.1"))
     return requested;
   return settings::kProductServerOrigin;
 }
@@ -76,7 +74,7 @@ CallbackAnswer answer_callback_request(const CallbackRequest& request, std::stri
   std::string_view method = words.size() > 0 ? words[0] : std::string_view();
   std::string_view path = words.size() > 1 ? words[1] : std::string_view();
 
-  if (method == "POST" && starts_with(path, "/callback")) return answer_callback(request, expected_state, allowed_origin);
+  if (method == "POST" && path.starts_with("/callback")) return answer_callback(request, expected_state, allowed_origin);
   if (method == "OPTIONS") return {preflight_response(allowed_origin), {}};
   return {json_response("HTTP/1.1 404 Not Found", allowed_origin, R"({"error":"Not found"})"), {}};
 }

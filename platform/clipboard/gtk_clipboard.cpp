@@ -235,7 +235,7 @@ std::optional<TextType> best_text_type(const std::vector<std::string>& offered) 
 
 bool is_text_data_type(std::string_view type) {
   return type == "UTF8_STRING" || type == "STRING" || type == "TEXT" || type == "COMPOUND_TEXT" ||
-         type.substr(0, 10) == "text/plain";
+         type.starts_with("text/plain");
 }
 
 // The image types we decode, best first. Formats that run code-like content
