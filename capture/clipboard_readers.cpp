@@ -35,13 +35,18 @@ const ProgramOptions kListTypesRun = wl_paste_options(2000ms, 1u << 20);
 const ProgramOptions kTextRun = wl_paste_options(3000ms, 16u << 20);
 const ProgramOptions kImageRun = wl_paste_options(5000ms, 64u << 20);
 
+// The text as it is, in the offered text type the listing chose.
+std::vector<std::string> text_read_arguments(const OfferedKinds& kinds) {
+  return {"--no-newline", "--type", kinds.text_type};
+}
+
 // Records the hash of content that is held back (a password manager marked
 // it, or it was copied in the product's dashboard), read through wl-paste:
 // its text when text is offered, else its PNG bytes.
 void hold_back_wl_paste_content(const OfferedKinds& kinds, LockedCell<std::string>& last_hash,
                                        const ReaderServices& services) {
   if (kinds.text) {
-    ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
+    ProgramRun run = services.run_program(kWlPaste, text_read_arguments(kinds), kTextRun);
     if (!run.succeeded()) return;
     std::string text = utf8_lossy(run.standard_output);
     if (!trim_unicode_white_space(text).empty()) last_hash.store(normalized_text_hash(text));
@@ -78,11 +83,21 @@ std::vector<std::string> offered_type_names(std::string_view listing) {
 
 OfferedKinds classify_offered_types(const std::vector<std::string>& names) {
   OfferedKinds kinds;
+  int best = 0;
   for (std::string_view line : names) {
     // Text types are taken as listed; the image type once trimmed.
-    if (line.starts_with("text/plain") || line == "STRING" || line == "UTF8_STRING") kinds.text = true;
+    int rank = line == "text/plain;charset=utf-8" ? 4
+               : line == "UTF8_STRING"            ? 3
+               : line.starts_with("text/plain")   ? 2
+               : line == "STRING"                 ? 1
+                                                  : 0;
+    if (rank > best) {
+      best = rank;
+      kinds.text_type = line;
+    }
     if (trim_unicode_white_space(line) == "image/png") kinds.png = true;
   }
+  kinds.text = best > 0;
   return kinds;
 }
 
@@ -133,7 +148,7 @@ bool read_through_wl_paste(EventSink& events, LockedCell<std::string>& last_hash
     }
 
     if (kinds.text) {
-      ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
+      ProgramRun run = services.run_program(kWlPaste, text_read_arguments(kinds), kTextRun);
       if (!run.succeeded()) return false;
       std::string text = utf8_lossy(run.standard_output);
       std::string_view trimmed = trim_unicode_white_space(text);
@@ -168,8 +183,10 @@ bool capture_data_control_offer(EventSink& events, LockedCell<std::string>& last
 void prime_through_wl_paste(LockedCell<std::string>& last_hash, const ReaderServices& services) {
   try {
     ProgramRun listing = services.run_program(kWlPaste, {"--list-types"}, kListTypesRun);
-    if (!listing.succeeded() || !classify_offered_types(offered_type_names(listing.standard_output)).text) return;
-    ProgramRun run = services.run_program(kWlPaste, {"--no-newline"}, kTextRun);
+    if (!listing.succeeded()) return;
+    OfferedKinds kinds = classify_offered_types(offered_type_names(listing.standard_output));
+    if (!kinds.text) return;
+    ProgramRun run = services.run_program(kWlPaste, text_read_arguments(kinds), kTextRun);
     if (!run.succeeded()) return;
     std::string text = utf8_lossy(run.standard_output);
     if (!trim_unicode_white_space(text).empty()) last_hash.store(normalized_text_hash(text));

@@ -36,6 +36,11 @@ std::vector<std::string> offered_type_names(std::string_view listing);
 struct OfferedKinds {
   bool text = false;  // a name starting with "text/plain", or "STRING" or "UTF8_STRING"
   bool png = false;   // a name that is "image/png" once trimmed
+  // The offered text type the text is read in: UTF-8 plain text first, then
+  // UTF8_STRING, any other plain text and last STRING. Naming it keeps a read
+  // from pasting another kind when the clipboard changes after the listing
+  // (wl-paste left to choose prints an image's bytes).
+  std::string text_type;
 };
 OfferedKinds classify_offered_types(const std::vector<std::string>& names);
 

@@ -27,26 +27,31 @@ TEST(OfferedTypes, TextIsMatchedAsListedAndImagesAndHintsOnceTrimmed) {
   struct Case {
     std::string listing;
     bool text, png, hint;
+    std::string text_type;
   };
   const Case cases[] = {
-      {"text/plain;charset=utf-8\nimage/png\n", true, true, false},
-      {"text/plain\r\n", true, false, false},
-      {"UTF8_STRING\n", true, false, false},
-      {"STRING", true, false, false},
-      {" text/plain\n", false, false, false},  // a leading space: not text
-      {" image/png\n", false, true, false},   // a leading space: still PNG
-      {"image/png \r\n", false, true, false},
-      {"TEXT\nCOMPOUND_TEXT\nimage/jpeg\n", false, false, false},
-      {"text/html\nx-kde-passwordManagerHint\ntext/plain\n", true, false, true},
-      {"text/plain\n x-kde-passwordManagerHint\r\n", true, false, true},
-      {"\xFF\xFEimage/png\nUTF8_STRING", true, false, false},
-      {"", false, false, false},
+      {"text/plain;charset=utf-8\nimage/png\n", true, true, false, "text/plain;charset=utf-8"},
+      {"text/plain\r\n", true, false, false, "text/plain"},
+      {"UTF8_STRING\n", true, false, false, "UTF8_STRING"},
+      {"STRING", true, false, false, "STRING"},
+      {"STRING\ntext/plain\nUTF8_STRING\ntext/plain;charset=utf-8\n", true, false, false, "text/plain;charset=utf-8"},
+      {"STRING\ntext/plain\nUTF8_STRING\n", true, false, false, "UTF8_STRING"},
+      {"STRING\ntext/plain;charset=iso-8859-1\n", true, false, false, "text/plain;charset=iso-8859-1"},
+      {" text/plain\n", false, false, false, ""},  // a leading space: not text
+      {" image/png\n", false, true, false, ""},   // a leading space: still PNG
+      {"image/png \r\n", false, true, false, ""},
+      {"TEXT\nCOMPOUND_TEXT\nimage/jpeg\n", false, false, false, ""},
+      {"text/html\nx-kde-passwordManagerHint\ntext/plain\n", true, false, true, "text/plain"},
+      {"text/plain\n x-kde-passwordManagerHint\r\n", true, false, true, "text/plain"},
+      {"\xFF\xFEimage/png\nUTF8_STRING", true, false, false, "UTF8_STRING"},
+      {"", false, false, false, ""},
   };
   for (const auto& c : cases) {
     std::vector<std::string> names = offered_type_names(c.listing);
     OfferedKinds kinds = classify_offered_types(names);
     EXPECT_EQ(kinds.text, c.text) << c.listing;
     EXPECT_EQ(kinds.png, c.png) << c.listing;
+    EXPECT_EQ(kinds.text_type, c.text_type) << c.listing;
     EXPECT_EQ(hinted(names), c.hint) << c.listing;
   }
 }
@@ -110,13 +115,24 @@ struct ReaderFixture {
 TEST(WlPasteReader, TextWinsOverAnImageEvenWhenTheTextIsAlreadyRecorded) {
   ReaderFixture f;
   f.wl_paste->offer("text/plain;charset=utf-8\nimage/png\n");
-  f.wl_paste->give({"--no-newline"}, "some words");
+  f.wl_paste->give({"--no-newline", "--type", "text/plain;charset=utf-8"}, "some words");
   f.wl_paste->give({"--type", "image/png"}, small_png());
   EXPECT_TRUE(f.wl_paste_capture());
   EXPECT_FALSE(f.wl_paste_capture());
   ASSERT_EQ(f.events().size(), 1u);
   EXPECT_EQ(f.events()[0].payload["content"], "some words");
   for (const auto& run : f.wl_paste->runs) EXPECT_NE(run, (std::vector<std::string>{"--type", "image/png"}));
+}
+
+TEST(WlPasteReader, TextIsReadInTheListedTypeSoAnImageCopiedMeanwhileIsNoTextClip) {
+  // The listing offered text, then an image took the clipboard: wl-paste left
+  // to choose would print the image's bytes. Read in the listed text type, the
+  // read fails and nothing is announced; the next cycle sees the image.
+  ReaderFixture f;
+  f.wl_paste->offer("text/plain;charset=utf-8\n");
+  f.wl_paste->give({"--no-newline"}, small_png());
+  EXPECT_FALSE(f.wl_paste_capture());
+  EXPECT_TRUE(f.events().empty());
 }
 
 TEST(WlPasteReader, AnOfferedPngIsReadAsBytesAndEmitted) {
@@ -176,7 +192,7 @@ TEST(WlPasteReader, ContentMarkedByAPasswordManagerIsRecordedAndNotEmitted) {
   ReaderFixture f;
   f.wl_paste->offer("text/plain;charset=utf-8\nx-kde-passwordManagerHint\n");
   f.wl_paste->give({"--type", "x-kde-passwordManagerHint"}, "secret");
-  f.wl_paste->give({"--no-newline"}, "s3cr3t-pass");
+  f.wl_paste->give({"--no-newline", "--type", "text/plain;charset=utf-8"}, "s3cr3t-pass");
   EXPECT_FALSE(f.wl_paste_capture());
   EXPECT_TRUE(f.events().empty());
   EXPECT_EQ(f.state->last_hash->load().value(), normalized_text_hash("s3cr3t-pass"));
@@ -184,7 +200,7 @@ TEST(WlPasteReader, ContentMarkedByAPasswordManagerIsRecordedAndNotEmitted) {
   // A hint that wl-paste cannot read holds the content back too, as on X11.
   ReaderFixture g;
   g.wl_paste->offer("text/plain;charset=utf-8\nx-kde-passwordManagerHint\n");
-  g.wl_paste->give({"--no-newline"}, "an unreadable hint");
+  g.wl_paste->give({"--no-newline", "--type", "text/plain;charset=utf-8"}, "an unreadable hint");
   EXPECT_FALSE(g.wl_paste_capture());
   EXPECT_TRUE(g.events().empty());
   EXPECT_EQ(g.state->last_hash->load().value(), normalized_text_hash("an unreadable hint"));
@@ -193,7 +209,7 @@ TEST(WlPasteReader, ContentMarkedByAPasswordManagerIsRecordedAndNotEmitted) {
 TEST(DataControlOffer, DeletedContentComesBackOnlyWithANewOffer) {
   ReaderFixture f;
   f.wl_paste->offer("text/plain\n");
-  f.wl_paste->give({"--no-newline"}, "a deleted clip");
+  f.wl_paste->give({"--no-newline", "--type", "text/plain"}, "a deleted clip");
   auto offer = [&](std::uint64_t n) {
     return capture_data_control_offer(f.app, *f.state->last_hash, *f.state->last_source, *f.state->forgotten, n,
                                       f.services());
@@ -209,7 +225,7 @@ TEST(DataControlOffer, DeletedContentComesBackOnlyWithANewOffer) {
 TEST(DataControlOffer, ACopyInTheDashboardIsRecordedNotAnnounced) {
   ReaderFixture f;
   f.wl_paste->offer("text/plain\n");
-  f.wl_paste->give({"--no-newline"}, "copied in the dashboard");
+  f.wl_paste->give({"--no-newline", "--type", "text/plain"}, "copied in the dashboard");
   ReaderServices services = f.services();
   services.open_probe = [] {
     return std::make_unique<testing::FakeActiveWindowProbe>("firefox", "Quillane Dashboard - Mozilla Firefox");
