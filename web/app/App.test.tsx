@@ -258,6 +258,49 @@ describe("a long history", () => {
   }, 30_000);
 });
 
+describe("card updates", () => {
+  /** The cards whose own element or contents changed while `act` ran (cards added or removed not counted). */
+  async function changedCards(act: () => void | Promise<void>): Promise<Set<Element>> {
+    const list = document.querySelector(".clip-list")!;
+    const changed = new Set<Element>();
+    const observer = new MutationObserver((records) => {
+      for (const record of records) {
+        const node = record.target instanceof Element ? record.target : record.target.parentElement;
+        const card = node?.closest(".clip-card");
+        if (card && !(record.type === "childList" && record.target === list)) changed.add(card);
+      }
+    });
+    observer.observe(list, { subtree: true, childList: true, attributes: true, characterData: true });
+    await act();
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    observer.takeRecords();
+    observer.disconnect();
+    return changed;
+  }
+
+  it("changes only the cards whose clip or selection changed", async () => {
+    store(Array.from({ length: 8 }, (_, i) => clip({ content: `entry ${i}`, content_hash: `h-${i}` })));
+    await renderApp();
+    const before = cards();
+    // The selection moves: the card it leaves and the card it reaches.
+    expect(await changedCards(() => key("ArrowDown"))).toEqual(new Set([before[0], before[1]]));
+    // A capture adds one card in front and leaves the others alone, the selection staying on its clip.
+    const captured = await changedCards(async () => {
+      shell.emit("clipboard-changed", textChange("a new capture", "h-new"));
+      await waitFor(() => expect(cards()).toHaveLength(9));
+    });
+    expect(captured.size).toBe(0);
+    expect(cards().slice(1)).toEqual(before);
+    expect(selectedText()).toBe("entry 1");
+    // A pin changes that one card.
+    const pinned = await changedCards(() => {
+      fireEvent.click(within(before[5]).getByRole("button", { name: "Pin clip" }));
+    });
+    expect(pinned).toEqual(new Set([before[5]]));
+    expect(within(before[5]).getByText("Pinned")).toBeTruthy();
+  });
+});
+
 describe("capture intake", () => {
   it("puts a new capture first, replacing an entry with the same content hash", async () => {
     store([clip({ content: "old pinned", content_hash: "h-same", is_pinned: true }), clip({ content: "other" })]);

@@ -162,7 +162,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
 
   // Keep the selected card in view.
   useEffect(() => {
-    const card = listRef.current?.querySelector<HTMLElement>(`[data-idx="${selectedIndex}"]`);
+    const card = listRef.current?.querySelector<HTMLElement>(".clip-card.selected");
     card?.scrollIntoView?.({ block: "nearest" });
   }, [selectedIndex, shown]);
 
@@ -174,8 +174,10 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
       onEncrypt: (clip) => actions.vault.moveClipToVault(clip),
       onPin: (clip) => void actions.togglePin(clip),
       onDelete: (clip) => void actions.moveToTrash(clip),
-      onPointerOver: (index, x, y) => {
-        if (pointer.moved(x, y) && index !== picker.selectedIndex.get()) picker.selectedIndex.set(index);
+      onPointerOver: (clip, x, y) => {
+        if (!pointer.moved(x, y)) return;
+        const index = picker.visible().indexOf(clip);
+        if (index >= 0 && index !== picker.selectedIndex.get()) picker.selectedIndex.set(index);
       },
     };
   }, [actions, picker]);

@@ -15,8 +15,8 @@ export interface ClipCardHandlers {
   onEncrypt(clip: ClipRecord): void;
   onPin(clip: ClipRecord): void;
   onDelete(clip: ClipRecord): void;
-  /** The pointer is over the card at `index`; the list selects it when the pointer really moved. */
-  onPointerOver(index: number, screenX: number, screenY: number): void;
+  /** The pointer is over the card of `clip`; the list selects it when the pointer really moved. */
+  onPointerOver(clip: ClipRecord, screenX: number, screenY: number): void;
 }
 
 const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
@@ -27,8 +27,6 @@ const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
 
 export interface ClipCardProps {
   clip: ClipRecord;
-  /** Position in the visible list. */
-  index: number;
   selected: boolean;
   copied: boolean;
   dark: boolean;
@@ -39,22 +37,23 @@ export interface ClipCardProps {
   handlers: ClipCardHandlers;
 }
 
-type BodyProps = Omit<ClipCardProps, "index" | "selected">;
+type BodyProps = Omit<ClipCardProps, "selected">;
 
 /**
- * One card of the list. It renders again only when one of its inputs
- * changed; its contents only when the clip, its look or its time did, not
- * when a search or filter moves it in the list or the selection passes by.
+ * One card of the list. Its inputs say nothing about its place in the list,
+ * so it renders again only when one of them changed: a capture, a search or
+ * a filter that moves it leaves it alone, and a move of the selection
+ * renders the two cards it leaves and reaches. Its contents render again
+ * only when the clip, its look or its time changed.
  */
-export const ListedClipCard = memo(function ListedClipCard({ clip, index, selected, handlers, ...body }: ClipCardProps) {
+export const ListedClipCard = memo(function ListedClipCard({ clip, selected, handlers, ...body }: ClipCardProps) {
   return (
     <div
       class={selected ? "clip-card selected" : "clip-card"}
-      data-idx={index}
       role="listitem"
       aria-current={selected ? "true" : undefined}
       onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
-      onMouseMove={(event) => handlers.onPointerOver(index, event.screenX, event.screenY)}
+      onMouseMove={(event) => handlers.onPointerOver(clip, event.screenX, event.screenY)}
     >
       <ErrorBoundary fallback={<div class="clip-main"><div class="clip-content">{unreadableText}</div></div>}>
         <CardBody clip={clip} handlers={handlers} {...body} />

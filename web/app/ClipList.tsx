@@ -30,7 +30,6 @@ export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, coll
           <ListedClipCard
             key={clip.id}
             clip={clip}
-            index={index}
             selected={index === selectedIndex}
             copied={copiedClipId === clip.id}
             dark={dark}
