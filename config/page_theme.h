@@ -12,4 +12,18 @@ inline constexpr std::string_view kPageBackgroundLight = "#f8fafc";
 inline constexpr std::string_view kPageBackgroundDark = "#09090b";
 inline constexpr std::string_view kPageConfigStorageKey = "quillane_desktop_config_v1";
 
+// The style sheet's font lists: the rule, the property and the families as
+// the sheet writes them.
+struct PageFontList {
+  std::string_view selector;
+  std::string_view property;
+  std::string_view families;
+};
+inline constexpr PageFontList kPageFontLists[] = {
+    {"body", "font-family",
+     R"(-apple-system, BlinkMacSystemFont, "SF Pro Text", "Plus Jakarta Sans", Inter, "Segoe UI", Roboto, sans-serif)"},
+    {":root", "--mono", R"("JetBrains Mono", ui-monospace, SFMono-Regular, Menlo, monospace)"},
+    {".badge.lang", "font-family", "ui-monospace, SFMono-Regular, Menlo, monospace"},
+};
+
 }  // namespace quillane

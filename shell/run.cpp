@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -14,10 +15,12 @@
 #include "config/window_config.h"
 #include "platform/core/desktop_state.h"
 #include "platform/core/threads.h"
+#include "platform/fonts/font_families.h"
 #include "platform/gtk/desktop_theme.h"
 #include "platform/gtk/webview_app.h"
 #include "platform/webstorage/local_storage_item.h"
 #include "shell/commands.h"
+#include "shell/page_fonts.h"
 #include "shell/setup_hook.h"
 #include "shell/start_background.h"
 #include "shell/window_events.h"
@@ -75,6 +78,11 @@ WebviewAppOptions build_context() {
 }  // namespace
 
 void run(const StartOptions& start) {
+  // Which of the page's fonts this system has is asked of fontconfig while
+  // GTK starts; the webview is built with the answer.
+  std::shared_future<std::string> font_style =
+      std::async(std::launch::async, [] { return page_font_style(kPageFontLists, font_families_found); }).share();
+
   // The shared cells, before anything that holds them exists.
   SharedCells cells;
   DesktopStatePtr state = make_desktop_state(cells);
@@ -104,6 +112,7 @@ void run(const StartOptions& start) {
   std::string_view background = start_background_colour(
       read_local_storage_item(app->page_local_storage_file(), kPageConfigStorageKey), desktop_prefers_dark_theme());
   app->set_window_background(std::string(background), start_theme_script(background));
+  app->set_page_start_style([font_style] { return font_style.get(); });
   AppHandlePtr handle = app->handle();
   window_events.start_focus_capture = [handle, cells] {
     // Where the clipboard is watched in the background, every copy is

@@ -1,5 +1,8 @@
 #!/bin/bash
 # Measures start-up time and memory of the built program (build/ by default).
+# BUILDS=folder:folder... measures several builds in one run, alternating
+# their starts (for a before/after comparison); RUNS and HISTORY as in
+# startup.py.
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export QUILLANE_BUILD_DIR="${QUILLANE_BUILD_DIR:-$here/build}"
 exec "$here/tests/support/isolated-session" /usr/bin/python3 -u "$here/bench/startup/startup.py"

@@ -1,41 +1,75 @@
 #!/usr/bin/env python3
-"""Start-up cost of the built program: time from exec to the page's first
-render (the window shows the page, not a blank surface) and the memory (PSS)
-of the program with all its webview processes once the page is loaded.
+"""Start-up cost of the built program: time from exec to the window mapped
+and to the page's first render (the window shows the page, not a one-colour
+surface), and the memory (PSS) of the program with all its webview processes
+once the page is loaded.
 
-Run inside tests/support/isolated-session (bench/startup/run.sh does):
-prints one line per run and the medians.
+The screen is read straight from the X server (XGetImage through libX11), so
+the sampling costs a few milliseconds a frame where a screenshot program costs
+tens; the mean time between two samples is printed with the figures, and each
+figure is late by at most one such interval.
+
+Several builds can be measured in one run (BUILDS, build folders separated by
+":"): their starts alternate, so a machine that gets busier or quieter during
+the run weighs on each alike, and the ratio of the medians is printed against
+the first. Each start begins from the same stored state: HISTORY clips (250
+unless told) and the light theme, written before the program starts.
+
+Run inside tests/support/isolated-session (bench/startup/run.sh does): prints
+one line per start and the medians.
 """
 
+import array
+import ctypes
 import os
+import shutil
 import statistics
-import struct
 import subprocess
 import sys
 import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "tests", "support"))
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "support"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "system"))
+sys.path.insert(0, os.path.join(here, "..", "picker"))
 import desktop  # noqa: E402
+import test_picker  # noqa: E402
+from sample_history import sample_history  # noqa: E402
+from screen_frames import MARKER, ScreenFrames, _x11, _Z_PIXMAP  # noqa: E402
 
-RUNS = int(os.environ.get("RUNS", "7"))
+RUNS = int(os.environ.get("RUNS", "9"))
+HISTORY = int(os.environ.get("HISTORY", "250"))
+BUILDS = [b for b in os.environ.get("BUILDS", desktop.BUILD_DIR).split(":") if b]
+# The page has painted once the window shows more colours than a plain
+# surface with its anti-aliased edges could.
+PAINTED_COLOURS = 8
+SHOWN_SAMPLES = 200
 
 
-def window_of(x):
-    ids = x.find_windows(class_name="quillane-desktop", only_visible=True)
-    return ids[0] if ids else None
+class Screen(ScreenFrames):
+    """The whole screen, sampled on a coarse grid: how many grid points a
+    window covers and how many colours they show."""
 
-
-def rendered(x, window):
-    """The window's pixels hold more than a handful of colours."""
-    shot = subprocess.run(["xwd", "-silent", "-id", str(window)], env=x.env, capture_output=True)
-    data = shot.stdout
-    if shot.returncode != 0 or len(data) < 100:
-        return False
-    header_size = struct.unpack(">I", data[0:4])[0]
-    ncolors = struct.unpack(">I", data[76:80])[0]
-    pixels = data[header_size + ncolors * 12:]
-    colours = set(pixels[i:i + 4] for i in range(0, len(pixels), 4 * 97))
-    return len(colours) > 8
+    def sample_counts(self, step=8):
+        image = _x11.XGetImage(self._display, self._root, 0, 0, self.width, self.height, 0xFFFFFFFF, _Z_PIXMAP)
+        if not image:
+            raise RuntimeError("the screen could not be read")
+        try:
+            img = image.contents
+            data = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+            stride = img.bytes_per_line // 4
+        finally:
+            _x11.XDestroyImage(image)
+        words = array.array("I", data)
+        marker = MARKER[0] << 16 | MARKER[1] << 8 | MARKER[2]
+        shown, colours = 0, set()
+        for row in range(0, self.height, step):
+            line = words[row * stride:row * stride + self.width:step]
+            values = set(v & 0xFFFFFF for v in line)
+            values.discard(marker)
+            colours |= values
+            shown += len(line) - line.count(marker) if values else 0
+        return shown, len(colours)
 
 
 def descendants(pid):
@@ -69,32 +103,69 @@ def pss_kib(pids):
     return total
 
 
+def seed(env):
+    shutil.rmtree(os.path.join(desktop.data_home(env), test_picker.APP_ID), ignore_errors=True)
+    values = {test_picker.CONFIG_KEY: {"theme": "light"}}
+    if HISTORY:
+        values[test_picker.CLIPS_KEY] = sample_history(HISTORY)
+    test_picker.seed_storage(env, values)
+
+
+def one_start(processes, x, screen, program):
+    seed(x.env)
+    intervals = []
+    start = time.monotonic()
+    proc = processes.start([program], env=x.env)
+    mapped = painted = None
+    last = start
+    while time.monotonic() - start < 30:
+        shown, colours = screen.sample_counts()
+        now = time.monotonic()
+        intervals.append(now - last)
+        last = now
+        if shown >= SHOWN_SAMPLES and mapped is None:
+            mapped = now
+        if mapped is not None and colours > PAINTED_COLOURS:
+            painted = now
+            break
+    # Memory once the page has loaded and settled.
+    time.sleep(2.0)
+    pss = pss_kib(descendants(proc.pid)) / 1024
+    processes.stop(proc)
+    desktop.wait_until(lambda: screen.sample_counts()[0] < SHOWN_SAMPLES, message="the window gone")
+    if painted is None:
+        raise RuntimeError(f"{program}: the page never painted")
+    return (mapped - start) * 1000, (painted - start) * 1000, pss, statistics.mean(intervals) * 1000
+
+
 def main():
     processes = desktop.Processes()
     try:
-        x = desktop.XServer(processes)
-        render_ms, pss_mb = [], []
+        # No window manager: nothing else draws on the screen, and the window
+        # maps without waiting for one.
+        x = desktop.XServer(processes, window_manager=False)
+        screen = Screen(x.display)
+        results = {build: [] for build in BUILDS}
         for run in range(RUNS):
-            start = time.monotonic()
-            proc = processes.start([desktop.PROGRAM], env=x.env)
-            window = None
-            while time.monotonic() - start < 30:
-                window = window or window_of(x)
-                if window and rendered(x, window):
-                    break
-                time.sleep(0.002)
-            elapsed = (time.monotonic() - start) * 1000
-            time.sleep(2.0)
-            pss = pss_kib(descendants(proc.pid)) / 1024
-            render_ms.append(elapsed)
-            pss_mb.append(pss)
-            print(f"run {run + 1}: first render {elapsed:.0f} ms, PSS {pss:.1f} MB", flush=True)
-            processes.stop(proc)
-            time.sleep(0.3)
-        print(f"median first render: {statistics.median(render_ms):.0f} ms (aim 400 ms, ratio "
-              f"{statistics.median(render_ms) / 400:.2f})")
-        print(f"median PSS, all processes: {statistics.median(pss_mb):.1f} MB (aim 180 MB, ratio "
-              f"{statistics.median(pss_mb) / 180:.2f})")
+            # The order turns each round, so that neither build always goes first.
+            order = BUILDS if run % 2 == 0 else list(reversed(BUILDS))
+            for build in order:
+                mapped, painted, pss, interval = one_start(processes, x, screen,
+                                                           os.path.join(build, "quillane-desktop"))
+                results[build].append((mapped, painted, pss, interval))
+                print(f"run {run + 1} {build}: mapped {mapped:.0f} ms, first render {painted:.0f} ms, "
+                      f"PSS {pss:.1f} MB (one sample every {interval:.1f} ms)", flush=True)
+        print(f"{RUNS} starts each, {HISTORY} clips stored, medians:")
+        base = None
+        for build, rows in results.items():
+            mapped = statistics.median(r[0] for r in rows)
+            painted = statistics.median(r[1] for r in rows)
+            pss = statistics.median(r[2] for r in rows)
+            interval = statistics.median(r[3] for r in rows)
+            base = base or painted
+            print(f"  {build}: exec to window mapped {mapped:.0f} ms, to first render {painted:.0f} ms "
+                  f"(aim 400 ms, ratio {painted / 400:.2f}; {painted / base:.2f} of the first build), "
+                  f"PSS {pss:.1f} MB; sampling every {interval:.1f} ms")
     finally:
         processes.stop_all()
 

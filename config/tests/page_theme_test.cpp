@@ -38,5 +38,25 @@ TEST(PageTheme, TheShellsColoursAndKeyAreThePages) {
             std::string::npos);
 }
 
+// Every font list of the style sheet is one the shell knows, in its rule:
+// the shell narrows these lists to the families found on the system.
+TEST(PageTheme, TheShellKnowsEveryFontListOfTheStyleSheet) {
+  std::string css = read_source("web/app/style.css");
+  for (const PageFontList& list : kPageFontLists) {
+    auto start = css.find(std::string(list.selector) + " {");
+    ASSERT_NE(start, std::string::npos) << list.selector;
+    std::string rule = css.substr(start, css.find('}', start) - start);
+    EXPECT_NE(rule.find(std::string(list.property) + ": " + std::string(list.families) + ";"), std::string::npos)
+        << list.selector << " " << list.property;
+  }
+  std::regex declaration(R"((?:font-family|--mono)\s*:\s*([^;}]+))");
+  for (auto it = std::sregex_iterator(css.begin(), css.end(), declaration); it != std::sregex_iterator(); ++it) {
+    std::string value = (*it)[1];
+    bool known = value == "var(--mono)";
+    for (const PageFontList& list : kPageFontLists) known = known || value == list.families;
+    EXPECT_TRUE(known) << "a font list the shell does not know: " << value;
+  }
+}
+
 }  // namespace
 }  // namespace quillane

@@ -161,6 +161,12 @@ void Impl::build_window() {
     webkit_user_content_manager_add_script(content, start);
     webkit_user_script_unref(start);
   }
+  if (std::string style = page_start_style ? page_start_style() : std::string(); !style.empty()) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(style.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
                    G_CALLBACK(script_message_cb), this);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
@@ -261,6 +267,10 @@ std::string WebviewApp::page_local_storage_file() const {
 void WebviewApp::set_window_background(std::string colour, std::string page_start_script) {
   impl_->window_background = std::move(colour);
   impl_->page_start_script = std::move(page_start_script);
+}
+
+void WebviewApp::set_page_start_style(std::function<std::string()> style) {
+  impl_->page_start_style = std::move(style);
 }
 
 void WebviewApp::add_action(const std::string& name, std::function<void(AppHandlePtr app)> handler) {

@@ -104,6 +104,10 @@ class WebviewApp {
   // its own (empty for none) that makes its first paint match. Before run();
   // an empty colour leaves GTK's own.
   void set_window_background(std::string colour, std::string page_start_script);
+  // A style sheet added to the page's own, asked for once when the webview
+  // is built (it may still be in the making on another thread until then);
+  // empty for none. Before run().
+  void set_page_start_style(std::function<std::string()> style);
 
   // Runs the event loop until `AppHandle::exit`; returns the exit status
   // once the shutdown above has run.

@@ -45,6 +45,7 @@ struct WebviewApp::Impl {
   // The window's and the webview's colour until the page paints.
   std::string window_background;
   std::string page_start_script;
+  std::function<std::string()> page_start_style;
 
   bool activated = false;
   int exit_status = 0;
