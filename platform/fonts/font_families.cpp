@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "platform/text/unicode_text.h"
+
 namespace quillane {
 namespace {
 
@@ -17,18 +19,12 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
 const FcChar8* text(const std::string& value) { return reinterpret_cast<const FcChar8*>(value.c_str()); }
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 // Names the webview resolves without asking fontconfig for that family.
 bool is_generic_or_keyword(std::string_view family) {
   static constexpr std::array<std::string_view, 10> generic = {
       "sans", "sans-serif", "serif", "monospace", "fantasy", "cursive", "system-ui", "emoji", "math", "fangsong"};
   for (std::string_view name : generic)
-    if (equal_ignoring_ascii_case(family, name)) return true;
+    if (equals_ignoring_ascii_case(family, name)) return true;
   return family.starts_with("-") || family.starts_with("ui-") || family.empty();
 }
 
@@ -79,7 +75,7 @@ bool webview_finds_font_family(const std::string& family) {
   FcChar8* name = nullptr;
   for (int i = 0; FcPatternGetString(match.get(), FC_FAMILY, i, &name) == FcResultMatch; ++i) {
     std::string found(reinterpret_cast<const char*>(name));
-    if (equal_ignoring_ascii_case(found, wanted)) return true;
+    if (equals_ignoring_ascii_case(found, wanted)) return true;
     if (!aliases_read) {
       aliases = strong_aliases(wanted);
       aliases_read = true;
