@@ -12,7 +12,8 @@
 
 namespace quillane {
 
-void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& state, const AppHandlePtr& app) {
+void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& state, const AppHandlePtr& app,
+                       const std::shared_ptr<CaptureJournal>& journal) {
   dispatcher.add({"get_platform_info", {}, [](const Json&) { return CommandResult::success(platform_info()); }});
   dispatcher.add({"get_capture_paused", {}, [state](const Json&) {
                     return CommandResult::success(state->capture_paused->load());
@@ -45,14 +46,23 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                     return record_page_copy(*state, args.at("text").get<std::string>());
                   }});
   // A clip deleted from the history: a new copy of its content is captured again.
-  dispatcher.add({"forget_clip_content", {{"contentHash", ArgType::String}}, [state](const Json& args) {
+  dispatcher.add({"forget_clip_content", {{"contentHash", ArgType::String}}, [state, journal](const Json& args) {
                     // Where the clipboard is watched through data-control, each
                     // offer counts as the clipboard taken afresh.
                     auto changes = data_control_offer_count();
                     if (!changes) changes = gtk_clipboard_owner_changes();
                     forget_content(*state->forgotten, *state->last_hash, args.at("contentHash").get<std::string>(),
                                    changes);
+                    journal->forget(args.at("contentHash").get_ref<const std::string&>());
                     return CommandResult::success();
+                  }});
+  // The capture journal: a captured clip kept on disk at once, and what a
+  // start finds there (see capture_journal.h).
+  dispatcher.add({"keep_capture", {{"clip", ArgType::Object}}, [journal](const Json& args) {
+                    return CommandResult::success(journal->keep(args.at("clip")));
+                  }});
+  dispatcher.add({"take_capture_journal", {}, [journal](const Json&) {
+                    return CommandResult::success(journal->take());
                   }});
   // Browser sign-in: "start_desktop_oauth_listener".
   dispatcher.add({"start_desktop_oauth_listener",

@@ -260,6 +260,8 @@ void WebviewApp::set_window_event_handler(WindowEventHandler handler) {
 void WebviewApp::set_second_instance_handler(SecondInstanceHandler handler) {
   impl_->second_instance_handler = std::move(handler);
 }
+std::string WebviewApp::data_directory() const { return impl_->options.data_directory; }
+
 std::string WebviewApp::page_local_storage_file() const {
   return impl_->options.data_directory + "/localstorage/" + impl_->options.page_scheme + "_" +
          impl_->options.page_host + "_0.localstorage";

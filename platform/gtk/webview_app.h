@@ -99,6 +99,8 @@ class WebviewApp {
   // The file of the page's local storage (the webview's SQLite file for the
   // page's origin), to read before the page runs.
   std::string page_local_storage_file() const;
+  // The program's private data folder (the webview's storage lives in it).
+  std::string data_directory() const;
   // The colour ("#rrggbb") the window and its webview show from their first
   // frame until the page paints, and a script run in the page before any of
   // its own (empty for none) that makes its first paint match. Before run();

@@ -1,12 +1,14 @@
 """Nothing the user copies is lost, on the real program under Xvfb: a copy
 followed at once by Ctrl+Shift+V, the selection under a capture that
 arrives while the picker is open, text copied inside the program's own page,
-and a deleted clip copied in again."""
+a deleted clip copied in again, and the program killed right after a copy."""
 
+import os
+import signal
 import time
 
 import desktop
-from test_picker import activate, start_program, start_source_window, stored_clips
+from test_picker import APP_ID, activate, start_program, start_source_window, stored_clips
 
 
 class NothingLost(desktop.DesktopTestCase):
@@ -113,6 +115,35 @@ class NothingLost(desktop.DesktopTestCase):
         self.copy("deleted and copied again")
         clip = self.wait_stored("deleted and copied again")
         self.assertEqual(clip["source_domain"], "app:Terminal")
+
+    def test_a_clip_survives_the_program_killed_right_after_its_copy(self):
+        # The moment the clip is on disk (in the capture journal) every
+        # process of the program is killed at once: the webview's own storage
+        # commits its writes only a while later, so it has no chance to.
+        journal = os.path.join(desktop.data_home(self.x.env), APP_ID, "captures.journal")
+
+        def in_journal(text):
+            try:
+                with open(journal, encoding="utf-8") as f:
+                    return text in f.read()
+            except FileNotFoundError:
+                return False
+
+        self.copy("copied just before the crash")
+        desktop.wait_until(lambda: in_journal("copied just before the crash"), timeout=15, interval=0.005,
+                           message="the clip kept on disk")
+        os.killpg(self.program.proc.pid, signal.SIGKILL)
+        self.program.proc.wait(10)
+
+        self.program, self.picker = start_program(self, self.x)
+        desktop.wait_until(lambda: self.contents()[:2] == ["copied just before the crash", "working in the terminal"],
+                           timeout=20, message="the clip back in the history after the restart")
+        # What the history holds leaves the journal; a later copy joins as usual.
+        activate(self.x, self.source)
+        self.copy("copied after the restart")
+        self.wait_stored("copied after the restart")
+        self.assertEqual(self.contents(), ["copied after the restart", "copied just before the crash",
+                                           "working in the terminal"])
 
 
 if __name__ == "__main__":

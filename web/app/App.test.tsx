@@ -326,12 +326,29 @@ describe("capture intake", () => {
     expect(screen.getByRole("alert").textContent).toContain("(blocked from plaintext)");
     expect(shell.commands("show_window")).toHaveLength(1);
     expect(storedClips()).toEqual([]);
+    expect(shell.commands("keep_capture")).toEqual([]);
     expect(document.body.textContent).not.toContain("AKIAABCDEFGHIJKLMNOP");
     fireEvent.click(screen.getByRole("button", { name: "Save to Secret Vault" }));
     await screen.findByText("Sign in first to save encrypted secrets to Secret Vault");
     fireEvent.click(screen.getByRole("button", { name: "Back to Clips" }));
     fireEvent.click(screen.getByRole("button", { name: "Dismiss detected secret" }));
     expect(screen.queryByRole("alert")).toBeNull();
+  });
+
+  it("keeps each new clip in the capture journal as it is stored, and puts back at start what the history missed", async () => {
+    await renderApp();
+    shell.emit("clipboard-changed", textChange("kept at once", "h-kept"));
+    await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(1));
+    expect(shell.commands("keep_capture")[0].args.clip).toEqual(storedClips()[0]);
+    cleanup();
+
+    // The last run ended before local storage had the journal's two newest captures.
+    const [committed] = storedClips();
+    const lost = [clip({ content: "lost first", content_hash: "h-l1" }), clip({ content: "lost second", content_hash: "h-l2" })];
+    shell.answers.take_capture_journal = () => [committed, ...lost, { content: "torn" }];
+    await renderApp();
+    await waitFor(() => expect(storedClips().map((c) => c.content)).toEqual(["lost second", "lost first", "kept at once"]));
+    expect(cards()).toHaveLength(3);
   });
 
   it("ignores white-space-only text", async () => {

@@ -139,6 +139,22 @@ export async function forgetClipContent(contentHash: string): Promise<void> {
   if (isNativeShell()) await invoke("forget_clip_content", { contentHash });
 }
 
+/**
+ * Keeps a clip that a capture just added to the history in the shell's
+ * capture journal, on disk at once: the webview commits local storage only
+ * about half a second later, and a crash in between must not lose the clip.
+ */
+export async function keepCapture(clip: object): Promise<void> {
+  if (isNativeShell()) await invoke("keep_capture", { clip });
+}
+
+/** The captures the journal still holds, oldest first: at start, what the history may be missing. */
+export async function takeCaptureJournal(): Promise<unknown[]> {
+  if (!isNativeShell()) return [];
+  const entries = await invoke<unknown>("take_capture_journal");
+  return Array.isArray(entries) ? entries : [];
+}
+
 export async function setCapturePaused(paused: boolean): Promise<void> {
   if (isNativeShell()) await invoke("set_capture_paused", { paused });
 }

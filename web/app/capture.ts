@@ -7,6 +7,7 @@ import type { ClipRecord, ClipType } from "../sync/types";
 import type { PendingSecret } from "../vault/pendingSecret";
 import type { ClipboardChangePayload } from "./bridge";
 import { cutHistory } from "../logic/historyCut";
+import { normalizeStoredClip } from "./storage";
 
 export type { PendingSecret } from "../vault/pendingSecret";
 export { pendingSecretLifetimeMs } from "../vault/flows";
@@ -140,4 +141,21 @@ export function screenCapture(payload: ClipboardChangePayload, context: CaptureC
 export function insertCapturedClip(clips: readonly ClipRecord[], clip: ClipRecord): ClipRecord[] {
   const rest = clips.filter((entry) => entry.content_hash !== clip.content_hash);
   return cutHistory([clip, ...rest]);
+}
+
+/**
+ * The history with the captures of the journal (oldest first) that it is
+ * missing put back, each as the newest clip. A capture whose id or content
+ * the history already holds is skipped: it was committed, re-copied since or
+ * replaced by its server copy. The same list comes back when nothing is missing.
+ */
+export function recoverCaptures(clips: ClipRecord[], entries: readonly unknown[]): ClipRecord[] {
+  let next = clips;
+  entries.forEach((entry, index) => {
+    const clip = normalizeStoredClip(entry, index);
+    if (!clip || !clip.content_hash) return;
+    if (next.some((held) => held.id === clip.id || held.content_hash === clip.content_hash)) return;
+    next = insertCapturedClip(next, clip);
+  });
+  return next;
 }

@@ -11,6 +11,8 @@ export interface CaptureIntakeContext {
   config(): DesktopConfig;
   session(): DesktopSession | null;
   updateClips(change: (clips: ClipRecord[]) => ClipRecord[]): void;
+  /** Keeps the new clip on disk at once (the capture journal). */
+  keepCapture?(clip: ClipRecord): void;
   /** Makes the secret the pending one (replacing any) and restarts its expiry. */
   holdPendingSecret(pending: PendingSecret): void;
   showPicker(): void;
@@ -36,6 +38,7 @@ export function createCaptureIntake(ctx: CaptureIntakeContext) {
       return;
     }
     ctx.updateClips((clips) => insertCapturedClip(clips, outcome.clip));
+    ctx.keepCapture?.(outcome.clip);
     if (session) void ctx.uploadNewCapture(outcome.clip).catch(() => {});
   }
 

@@ -10,6 +10,11 @@ import {
   sessionKey,
 } from "./storage";
 import { clip } from "./testing/fakeShell";
+import fc from "fast-check";
+import { insertCapturedClip } from "./capture";
+import { storedClip } from "./clipImages";
+import { cutHistory, maxHistoryClips } from "../logic/historyCut";
+import type { ClipRecord } from "../sync/types";
 
 beforeEach(() => localStorage.clear());
 afterEach(() => vi.restoreAllMocks());
@@ -107,5 +112,46 @@ describe("local clip store", () => {
     });
     saveLocalClips([clip(), clip()]);
     expect(loadLocalClips().map((c) => c.content)).toEqual(["kept"]);
+  });
+});
+
+describe("saving the history clip by clip", () => {
+  // What a save wrote before the clips' texts were kept: the whole list stringified.
+  const wholeList = (clips: readonly ClipRecord[]) => JSON.stringify(cutHistory(clips, maxHistoryClips).map(storedClip));
+  const picture = "data:image/png;base64," + "P".repeat(64);
+  const step = fc.oneof(
+    fc.record({ op: fc.constant("capture" as const), text: fc.integer({ min: 0, max: 40 }), image: fc.boolean(), big: fc.boolean() }),
+    fc.record({ op: fc.constantFrom("delete" as const, "pin" as const, "upload" as const), at: fc.nat(300) }),
+  );
+
+  // A storage spy of an earlier case may outlive it: this case needs the real storage.
+  beforeEach(() => {
+    const setItem = localStorage.setItem;
+    if (vi.isMockFunction(setItem)) setItem.mockRestore();
+  });
+
+  it("stores exactly what stringifying the whole list stored, over any run of captures, deletes, pins and uploads", () => {
+    fc.assert(
+      fc.property(fc.array(step, { maxLength: 320 }), (steps) => {
+        localStorage.clear();
+        let clips: ClipRecord[] = [];
+        for (const s of steps) {
+          if (s.op === "capture") {
+            const metadata = s.image
+              ? { imageBase64: picture, thumbnailBase64: s.big ? "data:image/png;base64," + "T".repeat(200_000) : "data:image/png;base64,t" }
+              : null;
+            clips = insertCapturedClip(clips, clip({ content: `text ${s.text}`, content_hash: `h${s.text}`, clip_type: s.image ? "image" : "text", metadata }));
+          } else if (clips.length > 0) {
+            const target = clips[s.at % clips.length];
+            if (s.op === "delete") clips = clips.filter((entry) => entry !== target);
+            else if (s.op === "pin") clips = clips.map((entry) => (entry === target ? { ...entry, is_pinned: !entry.is_pinned } : entry));
+            else clips = clips.map((entry) => (entry === target ? { ...entry, id: `server-${entry.content_hash}` } : entry));
+          }
+          saveLocalClips(clips);
+          expect(localStorage.getItem(localClipsKey)).toBe(wholeList(clips));
+        }
+      }),
+      { numRuns: 60 },
+    );
   });
 });

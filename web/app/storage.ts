@@ -138,6 +138,27 @@ export function loadLocalClips(): ClipRecord[] {
   return clips;
 }
 
+// The JSON text of each stored clip, kept with the clip. Clips are never
+// changed in place (a change makes a new record), so a save only stringifies
+// the clips that are new since the last one and joins the rest; the text is
+// exactly what stringifying the whole list gives.
+const clipJson = new WeakMap<object, string>();
+
+function storedClipJson(clip: ClipRecord): string {
+  if (!clip || typeof clip !== "object") return JSON.stringify(clip) ?? "null";
+  let text = clipJson.get(clip);
+  if (text === undefined) {
+    text = JSON.stringify(storedClip(clip)) ?? "null";
+    clipJson.set(clip, text);
+  }
+  return text;
+}
+
+/** The stored text of a history: the JSON array of its clips as local storage keeps them. */
+export function historyJson(clips: readonly ClipRecord[]): string {
+  return `[${clips.map(storedClipJson).join(",")}]`;
+}
+
 /**
  * Writes the history cut to 250 clips (pinned clips are never cut); image
  * clips go without their full pictures, which the picture store keeps. When
@@ -148,7 +169,7 @@ export function saveLocalClips(clips: readonly ClipRecord[]): void {
   const store = storage();
   if (!store) return;
   try {
-    store.setItem(localClipsKey, JSON.stringify(cutHistory(clips, maxLocalClips).map(storedClip)));
+    store.setItem(localClipsKey, historyJson(cutHistory(clips, maxLocalClips)));
     return;
   } catch {
     // Storage full: fall back to a smaller history below.

@@ -149,6 +149,7 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
     config: preferences.config.get,
     session: session.session.get,
     updateClips: clips.update,
+    keepCapture: clips.keepCaptured,
     holdPendingSecret: vault.holdPendingSecret,
     showPicker: () => {
       picker.view.set("picker");

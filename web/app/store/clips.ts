@@ -3,8 +3,10 @@
 // not bring back. Full pictures of image clips are kept out of the list (in
 // the picture store) and read back only to be copied.
 
+import { keepCapture, takeCaptureJournal } from "../bridge";
+import { recoverCaptures } from "../capture";
 import { copiedMarkMs } from "../clipActions";
-import { createClipImages } from "../clipImages";
+import { createClipImages, storedClip } from "../clipImages";
 import { openImageStore } from "../imageStore";
 import type { ImageStore } from "../imageStore";
 import { makeThumbnail } from "../thumbnails";
@@ -19,6 +21,8 @@ export interface ClipsOptions {
   thumbnail?(dataUrl: string): Promise<string | null>;
   /** A picture could not be saved (called at most once per run). */
   pictureLost?(): void;
+  /** The shell's capture journal (see keepCapture in the bridge). */
+  journal?: { keep(clip: object): Promise<void>; take(): Promise<unknown[]> };
 }
 
 export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
@@ -34,6 +38,15 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
   const copiedClipId = cell<string | null>(null);
   const copiedTimer = timers.slot();
   const suppression = new Suppression();
+  const journal = options.journal ?? { keep: keepCapture, take: takeCaptureJournal };
+  // A capture the last run kept in the journal but not yet in local storage
+  // (it ended within the moment between the two) comes back here.
+  const recovered = journal
+    .take()
+    .then((entries) => {
+      if (entries.length > 0) update((clips) => recoverCaptures(clips, entries));
+    })
+    .catch(() => {});
 
   /**
    * Changes the list as a function of the latest one and saves the result,
@@ -54,10 +67,18 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
     copiedTimer.start(copiedMarkMs, () => copiedClipId.set(null));
   }
 
+  /** Keeps a clip a capture just added on disk at once, ahead of local storage. */
+  function keepCaptured(clip: ClipRecord): void {
+    void journal.keep(storedClip(clip)).catch(() => {});
+  }
+
   return {
     list,
     copiedClipId,
     update,
+    keepCaptured,
+    /** Resolves once the captures of the journal are back in the list. */
+    recovered,
     markCopied,
     suppression,
     /** The full picture of an image clip, read from the picture store. */
