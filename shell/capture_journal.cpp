@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <fstream>
-#include <sstream>
 
 namespace quillane {
 namespace {
@@ -23,37 +23,48 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+// The stored number as the page writes it (decimal digits), or nothing.
+std::optional<std::uint64_t> parse_seq(const std::optional<std::string>& text) {
+  if (!text || text->empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  const char* end = text->data() + text->size();
+  auto [at, error] = std::from_chars(text->data(), end, value);
+  if (error != std::errc() || at != end) return std::nullopt;
+  return value;
+}
+
 }  // namespace
 
-std::optional<std::string> journal_line_hash(std::string_view line) {
-  Json clip = Json::parse(line.begin(), line.end(), nullptr, false);
-  if (!clip.is_object()) return std::nullopt;
-  auto hash = clip.find("content_hash");
-  if (hash == clip.end() || !hash->is_string()) return std::nullopt;
-  return hash->get<std::string>();
+std::optional<JournalEntry> journal_line_entry(std::string_view line) {
+  Json entry = Json::parse(line.begin(), line.end(), nullptr, false);
+  if (!entry.is_object()) return std::nullopt;
+  auto seq = entry.find("seq");
+  auto clip = entry.find("clip");
+  if (seq == entry.end() || !seq->is_number_unsigned() || clip == entry.end() || !clip->is_object())
+    return std::nullopt;
+  JournalEntry out;
+  out.seq = seq->get<std::uint64_t>();
+  auto hash = clip->find("content_hash");
+  if (hash != clip->end() && hash->is_string()) out.content_hash = hash->get<std::string>();
+  return out;
 }
 
-bool history_holds_hash(std::string_view stored_history, std::string_view content_hash) {
-  // The page writes its history as compact JSON: the field and its value
-  // stand side by side exactly like this.
-  const std::string needle = "\"content_hash\":" + Json(std::string(content_hash)).dump();
-  return stored_history.find(needle) != std::string_view::npos;
-}
+CaptureJournal::CaptureJournal(std::string path, CommittedSeqReader committed_seq)
+    : path_(std::move(path)), committed_seq_(std::move(committed_seq)) {}
 
-CaptureJournal::CaptureJournal(std::string path, StoredHistoryReader stored_history)
-    : path_(std::move(path)), stored_history_(std::move(stored_history)) {}
-
-bool CaptureJournal::keep(const Json& clip) {
+bool CaptureJournal::keep(std::uint64_t seq, const Json& clip) {
   if (!clip.is_object()) return false;
-  auto hash = clip.find("content_hash");
-  if (hash == clip.end() || !hash->is_string() || hash->get_ref<const std::string&>().empty()) return false;
   if (++appended_since_prune_ >= kJournalPruneEvery) {
     appended_since_prune_ = 0;
     std::vector<std::string> lines = read_lines();
+    const std::size_t before = lines.size();
     prune(lines);
-    rewrite(lines);
+    if (lines.size() != before) rewrite(lines);
   }
-  std::string line = to_compact_json(clip) + "\n";
+  Json entry = Json::object();
+  entry["seq"] = seq;
+  entry["clip"] = clip;
+  std::string line = to_compact_json(entry) + "\n";
   int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   // After a crash in the middle of an append the last line is torn: the new
@@ -82,7 +93,7 @@ Json CaptureJournal::take() {
 void CaptureJournal::forget(std::string_view content_hash) {
   std::vector<std::string> lines = read_lines();
   const std::size_t before = lines.size();
-  std::erase_if(lines, [&](const std::string& line) { return journal_line_hash(line) == content_hash; });
+  std::erase_if(lines, [&](const std::string& line) { return journal_line_entry(line)->content_hash == content_hash; });
   if (lines.size() != before) rewrite(lines);
 }
 
@@ -90,25 +101,23 @@ std::vector<std::string> CaptureJournal::read_lines() const {
   std::vector<std::string> lines;
   std::ifstream in(path_, std::ios::binary);
   std::string line;
+  // A line cut short by a crash, or anything else that is no entry, is skipped.
   while (std::getline(in, line)) {
-    // A line cut short by a crash, or anything else that is no clip, is skipped.
-    if (journal_line_hash(line)) lines.push_back(std::move(line));
+    if (journal_line_entry(line)) lines.push_back(std::move(line));
   }
   return lines;
 }
 
 void CaptureJournal::prune(std::vector<std::string>& lines) const {
   if (lines.size() > kMaxJournalEntries) lines.erase(lines.begin(), lines.end() - kMaxJournalEntries);
-  if (lines.empty() || !stored_history_) return;
-  const std::optional<std::string> history = stored_history_();
-  if (!history) return;
-  std::erase_if(lines, [&](const std::string& line) { return history_holds_hash(*history, *journal_line_hash(line)); });
+  if (lines.empty() || !committed_seq_) return;
+  const std::optional<std::uint64_t> committed = parse_seq(committed_seq_());
+  if (!committed) return;
+  std::erase_if(lines, [&](const std::string& line) { return journal_line_entry(line)->seq <= *committed; });
 }
 
 bool CaptureJournal::rewrite(const std::vector<std::string>& lines) const {
-  if (lines.empty()) {
-    return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
-  }
+  if (lines.empty()) return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   const std::string temporary = path_ + ".new";

@@ -58,8 +58,10 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                   }});
   // The capture journal: a captured clip kept on disk at once, and what a
   // start finds there (see capture_journal.h).
-  dispatcher.add({"keep_capture", {{"clip", ArgType::Object}}, [journal](const Json& args) {
-                    return CommandResult::success(journal->keep(args.at("clip")));
+  dispatcher.add({"keep_capture", {{"seq", ArgType::Number}, {"clip", ArgType::Object}}, [journal](const Json& args) {
+                    const Json& seq = args.at("seq");
+                    if (!seq.is_number_unsigned()) return CommandResult::failure("seq must be a whole number");
+                    return CommandResult::success(journal->keep(seq.get<std::uint64_t>(), args.at("clip")));
                   }});
   dispatcher.add({"take_capture_journal", {}, [journal](const Json&) {
                     return CommandResult::success(journal->take());

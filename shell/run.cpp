@@ -122,10 +122,9 @@ void run(const StartOptions& start) {
     start_focus_triggered_capture(handle, cells.last_hash, cells.last_source);
   };
 
-  const std::string history_file = app->page_local_storage_file();
-  auto journal = std::make_shared<CaptureJournal>(app->data_directory() + "/captures.journal", [history_file] {
-    return read_local_storage_item(history_file, kPageHistoryStorageKey, kMaxPageHistoryBytes);
-  });
+  auto journal = std::make_shared<CaptureJournal>(
+      app->data_directory() + "/captures.journal",
+      [storage = app->page_local_storage_file()] { return read_local_storage_item(storage, kPageCaptureSeqStorageKey); });
   register_commands(dispatcher, state, handle, journal);
   app->set_command_handler(
       [&dispatcher](std::string_view name, const Json& args) { return dispatcher.dispatch(name, args); });

@@ -147,7 +147,7 @@ def run_history(history, copies):
         time.sleep(3)  # start-up work settles
         profiler = None
         if os.environ.get("PERF_OUT"):  # a profile of the web process over the copies, for looking into
-            profiler = subprocess.Popen(["perf", "record", "-q", "-F", "2000", "-p", str(roles["web"]),
+            profiler = subprocess.Popen(["perf", "record", "-q", "-F", "2000", "-p", str(roles[os.environ.get("PERF_ROLE", "web")]),
                                          "-o", f"{os.environ['PERF_OUT']}.{history}"], stderr=subprocess.DEVNULL)
         idle, spent, to_journal, to_storage = [], [], [], []
         previous = None

@@ -48,8 +48,7 @@ struct Statement {
 
 }  // namespace
 
-std::optional<std::string> read_local_storage_item(const std::string& database_file, std::string_view key,
-                                                   std::size_t max_bytes) {
+std::optional<std::string> read_local_storage_item(const std::string& database_file, std::string_view key) {
   Connection connection;
   if (sqlite3_open_v2(database_file.c_str(), &connection.db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
       SQLITE_OK)
@@ -64,11 +63,11 @@ std::optional<std::string> read_local_storage_item(const std::string& database_f
     return std::nullopt;
   if (sqlite3_step(statement.stmt) != SQLITE_ROW) return std::nullopt;
   int length = sqlite3_column_bytes(statement.stmt, 0);
-  if (length < 0 || static_cast<std::size_t>(length) > max_bytes * 2) return std::nullopt;
+  if (length < 0 || static_cast<std::size_t>(length) > kMaxLocalStorageItemBytes * 2) return std::nullopt;
   const void* bytes = sqlite3_column_blob(statement.stmt, 0);
   if (!bytes) return length == 0 ? std::optional<std::string>(std::string()) : std::nullopt;
   auto value = utf16le_to_utf8(static_cast<const unsigned char*>(bytes), static_cast<std::size_t>(length));
-  if (value && value->size() > max_bytes) return std::nullopt;
+  if (value && value->size() > kMaxLocalStorageItemBytes) return std::nullopt;
   return value;
 }
 

@@ -19,14 +19,11 @@
 
 namespace quillane {
 
-// Values longer than this are not read unless the caller asks for more (a
-// preference record is a few hundred bytes; the history under other keys may
-// be megabytes).
+// Values longer than this are not read (a preference record is a few hundred
+// bytes; the history under other keys may be megabytes).
 inline constexpr std::size_t kMaxLocalStorageItemBytes = 64 * 1024;
 
-// The item's value as UTF-8, or nothing; nothing too for a value of more
-// than `max_bytes` (counted before and after the conversion).
-std::optional<std::string> read_local_storage_item(const std::string& database_file, std::string_view key,
-                                                   std::size_t max_bytes = kMaxLocalStorageItemBytes);
+// The item's value as UTF-8, or nothing.
+std::optional<std::string> read_local_storage_item(const std::string& database_file, std::string_view key);
 
 }  // namespace quillane

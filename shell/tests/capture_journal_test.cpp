@@ -18,7 +18,7 @@ Json clip(const std::string& id, const std::string& hash) {
 
 std::vector<std::string> ids(const Json& entries) {
   std::vector<std::string> out;
-  for (const Json& entry : entries) out.push_back(entry.at("id").get<std::string>());
+  for (const Json& entry : entries) out.push_back(entry.at("clip").at("id").get<std::string>());
   return out;
 }
 
@@ -35,72 +35,82 @@ class CaptureJournalTest : public ::testing::Test {
   CaptureJournal journal() {
     return CaptureJournal(path_, [this]() -> std::optional<std::string> {
       ++reads_;
-      return history_;
+      return committed_;
     });
   }
 
   std::string dir_;
   std::string path_;
-  std::optional<std::string> history_;
+  std::optional<std::string> committed_;
   int reads_ = 0;
 };
 
-TEST_F(CaptureJournalTest, KeepsClipsInOrderInAPrivateFileUntilTheHistoryHoldsThem) {
+TEST_F(CaptureJournalTest, KeepsCapturesInOrderInAPrivateFileUntilTheStoredHistoryCoversThem) {
   auto j = journal();
-  EXPECT_TRUE(j.keep(clip("a", "1111")));
-  EXPECT_TRUE(j.keep(clip("b", "2222")));
-  EXPECT_TRUE(j.keep(clip("c", "3333")));
+  EXPECT_TRUE(j.keep(1, clip("a", "1111")));
+  EXPECT_TRUE(j.keep(2, clip("b", "2222")));
+  EXPECT_TRUE(j.keep(3, clip("c", "3333")));
   struct stat info {};
   ASSERT_EQ(stat(path_.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0600u);
   EXPECT_EQ(reads_, 0) << "appending reads nothing";
 
-  // Nothing committed yet (or the history cannot be read): everything stays.
+  // Nothing committed yet, or no number that can be read: everything stays.
+  for (const char* stored : {"", "x1", "-1", "1.5"}) {
+    committed_ = stored;
+    EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"a", "b", "c"})) << stored;
+  }
+  committed_.reset();
   EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"a", "b", "c"}));
-  // The history has "a" (under another id: a re-copy or an upload) and "c".
-  history_ = R"([{"id":"server-9","content_hash":"1111"},{"id":"c","content":"\"content_hash\":\"2222\"","content_hash":"3333"}])";
-  EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"b"})) << "a hash quoted inside a content does not count";
-  // A new journal over the same file (the next start) sees the same.
-  EXPECT_EQ(ids(journal().take()), (std::vector<std::string>{"b"}));
-  history_ = R"([{"content_hash":"2222"}])";
+  Json first = j.take().at(0);
+  EXPECT_EQ(first.at("seq"), 1);
+  EXPECT_EQ(first.at("clip"), clip("a", "1111"));
+
+  committed_ = "2";
+  EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"c"}));
+  // The next start (a new journal over the same file) sees the same.
+  EXPECT_EQ(ids(journal().take()), (std::vector<std::string>{"c"}));
+  committed_ = "3";
   EXPECT_TRUE(j.take().empty());
-  EXPECT_FALSE(fs::exists(path_)) << "an empty journal leaves no file";
+  EXPECT_FALSE(fs::exists(path_)) << "a settled journal leaves no file";
 }
 
-TEST_F(CaptureJournalTest, ForgetsDeletedContentAndSkipsWhatIsNoClip) {
+TEST_F(CaptureJournalTest, ForgetsDeletedContentAndSkipsWhatIsNoEntry) {
   auto j = journal();
-  j.keep(clip("a", "1111"));
-  j.keep(clip("b", "2222"));
-  j.keep(clip("a2", "1111"));
+  j.keep(1, clip("a", "1111"));
+  j.keep(2, clip("b", "2222"));
+  j.keep(3, clip("a2", "1111"));
   j.forget("1111");
   EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"b"}));
 
-  EXPECT_FALSE(j.keep(Json::array({1, 2})));
-  EXPECT_FALSE(j.keep(Json{{"id", "x"}}));
-  EXPECT_FALSE(j.keep(Json{{"id", "x"}, {"content_hash", ""}}));
+  EXPECT_FALSE(j.keep(4, Json::array({1, 2})));
   // A crash in the middle of an append leaves a torn last line.
   {
     std::ofstream out(path_, std::ios::app);
-    out << "not json\n" << R"({"id":"y","content_hash":7})" << "\n" << R"({"id":"torn","content_hash":"33)";
+    out << "not json\n" << R"({"seq":-4,"clip":{}})" << "\n" << R"({"seq":5,"clip":"x"})" << "\n"
+        << R"({"seq":6,"clip":{"content_hash":"33)";
   }
   EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"b"}));
-  EXPECT_TRUE(j.keep(clip("d", "4444")));
+  EXPECT_TRUE(j.keep(7, clip("d", "4444")));
   EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"b", "d"}));
 }
 
-TEST_F(CaptureJournalTest, StaysBoundedAndReadsTheHistoryOnlyNowAndThen) {
+TEST_F(CaptureJournalTest, StaysBoundedAndReadsTheStoredNumberOnlyNowAndThen) {
   auto j = journal();
-  history_ = "[]";
-  for (std::size_t i = 0; i < kJournalPruneEvery - 1; ++i) j.keep(clip("c" + std::to_string(i), "h" + std::to_string(i)));
+  std::uint64_t seq = 0;
+  for (std::size_t i = 1; i < kJournalPruneEvery; ++i) j.keep(++seq, clip("c" + std::to_string(i), "h"));
   EXPECT_EQ(reads_, 0);
-  j.keep(clip("last", "hlast"));
+  committed_ = std::to_string(seq - 1);
+  j.keep(++seq, clip("last", "h"));
   EXPECT_EQ(reads_, 1);
+  EXPECT_EQ(ids(journal().take()), (std::vector<std::string>{"c" + std::to_string(kJournalPruneEvery - 1), "last"}));
 
   // Far more captures than the history keeps, none committed: the newest stay.
-  for (std::size_t i = 0; i < 2 * kMaxJournalEntries; ++i) j.keep(clip("n" + std::to_string(i), "n" + std::to_string(i)));
+  committed_.reset();
+  for (std::size_t i = 0; i < 2 * kMaxJournalEntries; ++i) j.keep(++seq, clip("n" + std::to_string(i), "h"));
   Json entries = j.take();
   ASSERT_EQ(entries.size(), kMaxJournalEntries);
-  EXPECT_EQ(entries.back().at("id"), "n" + std::to_string(2 * kMaxJournalEntries - 1));
+  EXPECT_EQ(entries.back().at("clip").at("id"), "n" + std::to_string(2 * kMaxJournalEntries - 1));
 }
 
 }  // namespace

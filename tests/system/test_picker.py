@@ -60,9 +60,15 @@ def stored_clips(env):
 
 
 def seed_storage(env, values):
-    """Writes keys the way the webview stores them, before the program starts."""
+    """Writes keys the way the webview stores them, before the program starts.
+    The history written stands as the whole of it: the capture journal of an
+    earlier program in the same session goes."""
     path = storage_path(env)
     os.makedirs(os.path.dirname(path), exist_ok=True)
+    try:
+        os.unlink(os.path.join(desktop.data_home(env), APP_ID, "captures.journal"))
+    except FileNotFoundError:
+        pass
     connection = sqlite3.connect(path)
     try:
         connection.execute("CREATE TABLE IF NOT EXISTS ItemTable "

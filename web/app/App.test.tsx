@@ -5,7 +5,7 @@ import type { ClipRecord } from "../sync/types";
 import { App } from "./App";
 import { unreadableText } from "./ClipCard";
 import { createAppStore } from "./store/appStore";
-import { localClipsKey, sessionKey } from "./storage";
+import { captureSeqKey, localClipsKey, sessionKey } from "./storage";
 import type { CloudActions } from "./cloud";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
 
@@ -339,16 +339,30 @@ describe("capture intake", () => {
     await renderApp();
     shell.emit("clipboard-changed", textChange("kept at once", "h-kept"));
     await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(1));
-    expect(shell.commands("keep_capture")[0].args.clip).toEqual(storedClips()[0]);
+    const kept = shell.commands("keep_capture")[0].args;
+    expect(kept.clip).toEqual(storedClips()[0]);
+    expect(localStorage.getItem(captureSeqKey)).toBe(String(kept.seq));
     cleanup();
 
-    // The last run ended before local storage had the journal's two newest captures.
-    const [committed] = storedClips();
+    // The last run ended before local storage had the journal's two newest
+    // captures; the stored number covers the first entry (since deleted).
+    const seq = Number(kept.seq);
     const lost = [clip({ content: "lost first", content_hash: "h-l1" }), clip({ content: "lost second", content_hash: "h-l2" })];
-    shell.answers.take_capture_journal = () => [committed, ...lost, { content: "torn" }];
+    shell.answers.take_capture_journal = () => [
+      { seq, clip: clip({ content: "deleted since", content_hash: "h-gone" }) },
+      { seq: seq + 1, clip: lost[0] },
+      { seq: seq + 2, clip: lost[1] },
+      { seq: seq + 3, clip: { content: "torn" } },
+      { clip: clip({ content: "no number" }) },
+    ];
     await renderApp();
     await waitFor(() => expect(storedClips().map((c) => c.content)).toEqual(["lost second", "lost first", "kept at once"]));
     expect(cards()).toHaveLength(3);
+    expect(localStorage.getItem(captureSeqKey)).toBe(String(seq + 3));
+    // The next capture takes a number past every one of the last run.
+    shell.emit("clipboard-changed", textChange("after the restart", "h-after"));
+    await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(2));
+    expect(Number(shell.commands("keep_capture")[1].args.seq)).toBeGreaterThan(seq + 3);
   });
 
   it("ignores white-space-only text", async () => {

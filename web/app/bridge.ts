@@ -139,20 +139,32 @@ export async function forgetClipContent(contentHash: string): Promise<void> {
   if (isNativeShell()) await invoke("forget_clip_content", { contentHash });
 }
 
+/** One entry of the shell's capture journal. */
+export interface JournalEntry {
+  seq: number;
+  clip: unknown;
+}
+
 /**
  * Keeps a clip that a capture just added to the history in the shell's
  * capture journal, on disk at once: the webview commits local storage only
  * about half a second later, and a crash in between must not lose the clip.
+ * `seq` numbers the page's captures; once the stored history covers a
+ * number (see captureSeqKey), the shell drops the entry.
  */
-export async function keepCapture(clip: object): Promise<void> {
-  if (isNativeShell()) await invoke("keep_capture", { clip });
+export async function keepCapture(seq: number, clip: object): Promise<void> {
+  if (isNativeShell()) await invoke("keep_capture", { seq, clip });
 }
 
 /** The captures the journal still holds, oldest first: at start, what the history may be missing. */
-export async function takeCaptureJournal(): Promise<unknown[]> {
+export async function takeCaptureJournal(): Promise<JournalEntry[]> {
   if (!isNativeShell()) return [];
   const entries = await invoke<unknown>("take_capture_journal");
-  return Array.isArray(entries) ? entries : [];
+  if (!Array.isArray(entries)) return [];
+  return entries.filter(
+    (entry): entry is JournalEntry =>
+      Boolean(entry) && typeof entry === "object" && Number.isSafeInteger((entry as JournalEntry).seq),
+  );
 }
 
 export async function setCapturePaused(paused: boolean): Promise<void> {

@@ -11,6 +11,8 @@ export { loadSession, saveSession, sessionKey } from "../sync/sessionStore";
 
 export const configKey = "quillane_desktop_config_v1";
 export const localClipsKey = "quillane_desktop_local_clips_v1";
+/** The number of the newest capture the stored history includes (see the capture journal in the bridge). */
+export const captureSeqKey = "quillane_desktop_capture_seq_v1";
 
 /** Most clips kept in the history. */
 export const maxLocalClips = maxHistoryClips;
@@ -184,6 +186,22 @@ export function saveLocalClips(clips: readonly ClipRecord[]): void {
     store.setItem(localClipsKey, JSON.stringify(reduced));
   } catch {
     // Nothing more can be saved; the stored history and the one in memory stand.
+  }
+}
+
+/** The stored number of the newest capture the stored history includes; 0 for none. */
+export function loadCaptureSeq(): number {
+  const raw = storage()?.getItem(captureSeqKey);
+  const value = raw == null ? 0 : Number(raw);
+  return Number.isSafeInteger(value) && value > 0 ? value : 0;
+}
+
+/** Stores the number of the newest capture; right after the save of the history that includes it. */
+export function saveCaptureSeq(seq: number): void {
+  try {
+    storage()?.setItem(captureSeqKey, String(seq));
+  } catch {
+    // Storage full: the journal keeps the capture until a later number is stored.
   }
 }
 

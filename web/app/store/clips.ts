@@ -4,13 +4,14 @@
 // the picture store) and read back only to be copied.
 
 import { keepCapture, takeCaptureJournal } from "../bridge";
+import type { JournalEntry } from "../bridge";
 import { recoverCaptures } from "../capture";
 import { copiedMarkMs } from "../clipActions";
 import { createClipImages, storedClip } from "../clipImages";
 import { openImageStore } from "../imageStore";
 import type { ImageStore } from "../imageStore";
 import { makeThumbnail } from "../thumbnails";
-import { loadLocalClips, saveLocalClips } from "../storage";
+import { loadCaptureSeq, loadLocalClips, saveCaptureSeq, saveLocalClips } from "../storage";
 import { Suppression } from "../suppression";
 import type { ClipRecord } from "../../sync/types";
 import { cell } from "./cell";
@@ -22,7 +23,7 @@ export interface ClipsOptions {
   /** A picture could not be saved (called at most once per run). */
   pictureLost?(): void;
   /** The shell's capture journal (see keepCapture in the bridge). */
-  journal?: { keep(clip: object): Promise<void>; take(): Promise<unknown[]> };
+  journal?: { keep(seq: number, clip: object): Promise<void>; take(): Promise<JournalEntry[]> };
 }
 
 export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
@@ -39,12 +40,22 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
   const copiedTimer = timers.slot();
   const suppression = new Suppression();
   const journal = options.journal ?? { keep: keepCapture, take: takeCaptureJournal };
-  // A capture the last run kept in the journal but not yet in local storage
-  // (it ended within the moment between the two) comes back here.
+  // Captures are numbered; the stored history carries the newest number it
+  // includes. Journal entries past the number stored at start are captures
+  // the last run kept on disk but not yet in local storage (it ended within
+  // the moment between the two): they come back here. A number is the time
+  // of the capture, or one more than the last when the clock stands behind,
+  // so the captures of this run never take the numbers of the last one.
+  const committedSeq = loadCaptureSeq();
+  let captureSeq = committedSeq;
   const recovered = journal
     .take()
     .then((entries) => {
-      if (entries.length > 0) update((clips) => recoverCaptures(clips, entries));
+      const missed = entries.filter((entry) => entry.seq > committedSeq);
+      if (missed.length === 0) return;
+      update((clips) => recoverCaptures(clips, missed.map((entry) => entry.clip)));
+      captureSeq = Math.max(captureSeq, ...missed.map((entry) => entry.seq));
+      saveCaptureSeq(captureSeq);
     })
     .catch(() => {});
 
@@ -67,9 +78,11 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
     copiedTimer.start(copiedMarkMs, () => copiedClipId.set(null));
   }
 
-  /** Keeps a clip a capture just added on disk at once, ahead of local storage. */
+  /** Keeps a clip a capture just added (and saved) on disk at once, ahead of local storage. */
   function keepCaptured(clip: ClipRecord): void {
-    void journal.keep(storedClip(clip)).catch(() => {});
+    captureSeq = Math.max(captureSeq + 1, Date.now());
+    saveCaptureSeq(captureSeq);
+    void journal.keep(captureSeq, storedClip(clip)).catch(() => {});
   }
 
   return {
