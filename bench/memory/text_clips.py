@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""Memory of a text history on the built program, all its processes counted
+(the shell, the webview's web and network processes and their helpers),
+PSS and private memory from /proc/<pid>/smaps_rollup:
+
+- at start with an empty history;
+- after CLIPS short text clips (about 60 bytes each, copied with xclip and
+  captured by the program) from that empty start: the growth per clip;
+- at start with a full history of 250 short text clips stored;
+- after FULL_CLIPS more clips on that full history (the oldest are cut, so
+  the list stays at 250): the growth per clip.
+
+BUILDS names one or more build folders ("name=folder" separated by spaces,
+build/ by default); with two, every run measures both, alternately, in the
+same X server, so a loaded machine weighs on both alike. Prints each run and
+the medians. Run inside tests/support/isolated-session (bench/memory/run.sh
+text does).
+"""
+
+import json
+import os
+import shutil
+import statistics
+import sys
+import tempfile
+import time
+
+here = os.path.dirname(__file__)
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "support"))
+sys.path.insert(0, os.path.join(here, "..", "..", "tests", "system"))
+sys.path.insert(0, os.path.join(here, "..", "startup"))
+import desktop  # noqa: E402
+from startup import descendants  # noqa: E402
+from test_picker import CLIPS_KEY, CONFIG_KEY, activate, colour_count, seed_storage, start_source_window, \
+    stored_clips  # noqa: E402
+
+RUNS = int(os.environ.get("RUNS", "3"))
+CLIPS = int(os.environ.get("CLIPS", "200"))
+FULL_CLIPS = int(os.environ.get("FULL_CLIPS", "100"))
+SETTLE_S = float(os.environ.get("SETTLE_S", "8"))
+HISTORY = 250
+
+
+def builds():
+    spec = os.environ.get("BUILDS") or f"build={os.environ.get('QUILLANE_BUILD_DIR', desktop.BUILD_DIR)}"
+    pairs = [item.split("=", 1) for item in spec.split()]
+    return [(name, os.path.join(folder, "quillane-desktop")) for name, folder in pairs]
+
+
+def short_text(n, run, phase):
+    """About 60 bytes, different for every copy."""
+    return f"Note {phase}{run}-{n:04d}: call back about the invoice before Friday noon."
+
+
+def stored_text_clips(count):
+    now = int(time.time() * 1000)
+    clips = []
+    for i in range(count):
+        content = short_text(i, 0, "seed")
+        clips.append({
+            "id": f"local_{now - i}_{i:05d}", "user_id": "local", "content": content,
+            "content_hash": f"{i:064x}", "clip_type": "text", "source_domain": "app:Terminal",
+            "is_pinned": False, "is_secret": False, "use_count": 1, "collection_id": None, "tags": [],
+            "metadata": None, "created_at": str(now - i * 60_000), "last_copied_at": str(now - i * 60_000),
+        })
+    return clips
+
+
+def memory_kib(pids):
+    """(PSS, private) in KiB over `pids`; private is Private_Clean + Private_Dirty."""
+    pss = private = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        pss += int(line.split()[1])
+                    elif line.startswith(("Private_Clean:", "Private_Dirty:")):
+                        private += int(line.split()[1])
+        except OSError:
+            pass
+    return pss, private
+
+
+class Session:
+    """A fresh home for one start of the program in the shared X server."""
+
+    def __init__(self, x):
+        self.root = tempfile.mkdtemp(prefix="quillane-memory-")
+        self.env = dict(x.env)
+        for name in ("HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"):
+            self.env[name] = os.path.join(self.root, name.lower())
+            os.makedirs(self.env[name])
+
+    def close(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def measure(proc):
+    """(PSS MB, private MB, per-process text) over the program's processes."""
+    pids = descendants(proc.pid)
+    pss, private = memory_kib(pids)
+    parts = []
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/comm") as f:
+                name = f.read().strip()
+        except OSError:
+            continue
+        p, v = memory_kib([pid])
+        if p:
+            parts.append(f"{name} {p / 1024:.1f}/{v / 1024:.1f}")
+    return pss / 1024, private / 1024, ", ".join(parts)
+
+
+def start(processes, x, program, env):
+    proc = processes.start([program], env=env, stdout=desktop.subprocess.DEVNULL, stderr=desktop.subprocess.DEVNULL)
+    window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                timeout=30, message="the main window")[0]
+    desktop.wait_until(lambda: colour_count(x, window) > 8, timeout=30, message="the page rendered")
+    return proc
+
+
+def capture(processes, x, env, count, run, phase):
+    stored = 0
+    for n in range(count):
+        text = short_text(n, run, phase)
+        x.copy_text(text, processes)
+        try:
+            desktop.wait_until(lambda: (stored_clips(env) or [{}])[0].get("content") == text, timeout=20,
+                               interval=0.02, message="stored")
+            stored += 1
+        except AssertionError:
+            print(f"  clip {n} was not stored", flush=True)
+    return stored
+
+
+def one_run(processes, x, name, program, run):
+    figures = {}
+    # From an empty history.
+    session = Session(x)
+    seed_storage(session.env, {CONFIG_KEY: {"theme": "light"}})
+    proc = start(processes, x, program, session.env)
+    time.sleep(SETTLE_S)
+    pss0, priv0, parts = measure(proc)
+    print(f"{name} run {run}: empty start {pss0:.1f} MB PSS, {priv0:.1f} MB private ({parts})", flush=True)
+    stored = capture(processes, x, session.env, CLIPS, run, "a")
+    time.sleep(SETTLE_S)
+    pss1, priv1, parts = measure(proc)
+    figures.update(empty_pss=pss0, empty_private=priv0,
+                   grow_empty_pss=(pss1 - pss0) * 1024 / max(1, stored),
+                   grow_empty_private=(priv1 - priv0) * 1024 / max(1, stored))
+    print(f"{name} run {run}: after {stored} clips {pss1:.1f} MB PSS, {priv1:.1f} MB private: "
+          f"{figures['grow_empty_pss']:.1f} KB PSS, {figures['grow_empty_private']:.1f} KB private per clip "
+          f"({parts})", flush=True)
+    processes.stop(proc)
+    session.close()
+
+    # From a full stored history.
+    session = Session(x)
+    seed_storage(session.env, {CONFIG_KEY: {"theme": "light"}, CLIPS_KEY: stored_text_clips(HISTORY)})
+    proc = start(processes, x, program, session.env)
+    time.sleep(SETTLE_S)
+    pss2, priv2, parts = measure(proc)
+    print(f"{name} run {run}: start with {HISTORY} clips {pss2:.1f} MB PSS, {priv2:.1f} MB private ({parts})",
+          flush=True)
+    figures.update(full_pss=pss2, full_private=priv2)
+    if FULL_CLIPS:
+        stored = capture(processes, x, session.env, FULL_CLIPS, run, "b")
+        time.sleep(SETTLE_S)
+        pss3, priv3, parts = measure(proc)
+        figures.update(grow_full_pss=(pss3 - pss2) * 1024 / max(1, stored),
+                       grow_full_private=(priv3 - priv2) * 1024 / max(1, stored))
+        print(f"{name} run {run}: after {stored} more clips {pss3:.1f} MB PSS, {priv3:.1f} MB private: "
+              f"{figures['grow_full_pss']:.1f} KB PSS, {figures['grow_full_private']:.1f} KB private per clip "
+              f"({parts})", flush=True)
+    processes.stop(proc)
+    session.close()
+    return figures
+
+
+def main():
+    processes = desktop.Processes()
+    results = {name: [] for name, _ in builds()}
+    try:
+        x = desktop.XServer(processes)
+        source = start_source_window(type("Bench", (), {"processes": processes})(), x)
+        for run in range(1, RUNS + 1):
+            for name, program in builds():
+                activate(x, source)
+                results[name].append(one_run(processes, x, name, program, run))
+    finally:
+        processes.stop_all()
+    labels = [("empty_pss", "MB PSS at start, empty history"), ("empty_private", "MB private at start, empty"),
+              ("grow_empty_pss", f"KB PSS per clip over {CLIPS} clips from empty"),
+              ("grow_empty_private", f"KB private per clip over {CLIPS} clips from empty"),
+              ("full_pss", f"MB PSS at start, {HISTORY} clips stored (aim under 160)"),
+              ("full_private", f"MB private at start, {HISTORY} clips stored"),
+              ("grow_full_pss", f"KB PSS per clip over {FULL_CLIPS} clips on a full history (aim under 20)"),
+              ("grow_full_private", f"KB private per clip over {FULL_CLIPS} clips on a full history")]
+    print("medians:")
+    for key, label in labels:
+        row = []
+        for name, runs in results.items():
+            values = [r[key] for r in runs if key in r]
+            if values:
+                row.append(f"{name} {statistics.median(values):.1f}")
+        if row:
+            print(f"  {label}: {', '.join(row)}")
+    print(json.dumps(results))
+
+
+if __name__ == "__main__":
+    main()
