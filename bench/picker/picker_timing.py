@@ -3,141 +3,158 @@
 the screen from outside:
 
 - shortcut: from pressing Ctrl+Shift+V (window hidden after the user had
-  clicked outside the search) to the first frame that shows the window with
-  the search box focused;
+  clicked outside the search) to the window mapped, and to the first frame
+  that shows the window with the search box focused and its list painted;
 - keystroke: from typing one character of a search to the first frame whose
   list differs.
 
-Both include the X server's and the window manager's share and the polling
-step of the screen grab (about a few milliseconds per grab), so they are
-upper bounds of the page's own work. Run inside
-tests/support/isolated-session (bench/picker/run.sh timing does).
+Keys go in through XTest and the screen and the window's map state are read
+with single requests to the X server (x_direct.py), so no tool's process
+start is counted. Each figure is late by at most one polling step (one map
+state query and one read of the window's pixels; their mean cost is printed
+to read the figures against), and includes the X server's share.
+
+Several builds can be measured in one run (BUILDS, build folders separated by
+":"): each round starts each build once, in turn, and takes RUNS shortcuts
+and keystrokes of it, so that a machine getting busier or quieter weighs on
+each alike. Run inside tests/support/isolated-session (bench/picker/run.sh
+timing does).
 """
 
 import os
+import shutil
 import statistics
-import struct
-import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.dirname(__file__))
 from sample_history import desktop, sample_history, test_picker  # noqa: E402
+from x_direct import Display  # noqa: E402
 
-RUNS = int(os.environ.get("RUNS", "15"))
+RUNS = int(os.environ.get("RUNS", "5"))
+ROUNDS = int(os.environ.get("ROUNDS", "3"))
+BUILDS = [b for b in os.environ.get("BUILDS", desktop.BUILD_DIR).split(":") if b]
 
 
-class Screen:
-    def __init__(self, x, window):
-        self.x, self.window = x, window
+def search_focused(image):
+    # The search box's left edge takes the primary colour while it holds the focus.
+    r, g, b = image.pixel(12, 77)
+    return b > 200 and r < 90
+
+
+def list_painted(image):
+    # The list's rows hold text and cards, not one plain surface.
+    rows = image.rows(200, 460)
+    return len(set(rows[i:i + 3] for i in range(0, len(rows), 4 * 29))) > 8
+
+
+class Picker:
+    def __init__(self, processes, x, display, build):
+        self.processes, self.x, self.display = processes, x, display
+        shutil.rmtree(os.path.join(desktop.data_home(x.env), test_picker.APP_ID), ignore_errors=True)
+        test_picker.seed_storage(x.env, {test_picker.CLIPS_KEY: sample_history(250),
+                                         test_picker.CONFIG_KEY: {"theme": "light", "hideOnCopy": True}})
+        self.proc = processes.start([os.path.join(build, "quillane-desktop")], env=x.env)
+        self.window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                         timeout=20, message="the main window")[0]
+        desktop.wait_until(lambda: test_picker.colour_count(x, self.window) > 8, timeout=20, message="page")
+        time.sleep(1.5)
+        self.geometry = x.geometry(self.window)
 
     def grab(self):
-        shot = subprocess.run(["xwd", "-silent", "-id", str(self.window)], env=self.x.env, capture_output=True,
-                              timeout=10)
-        data = shot.stdout
-        if shot.returncode != 0 or len(data) < 100:
-            return None
-        header_size, = struct.unpack(">I", data[0:4])
-        width, height = struct.unpack(">II", data[16:24])
-        bytes_per_line, = struct.unpack(">I", data[48:52])
-        ncolors, = struct.unpack(">I", data[76:80])
-        return width, height, bytes_per_line, data[header_size + ncolors * 12:]
+        g = self.geometry
+        return self.display.grab(g["x"], g["y"], g["width"], g["height"])
 
-    def pixel(self, image, px, py):
-        _, _, line, pixels = image
-        offset = py * line + px * 4
-        b, g, r = pixels[offset], pixels[offset + 1], pixels[offset + 2]
-        return r, g, b
+    def stop(self):
+        self.processes.stop(self.proc)
 
-    def region(self, image, top, bottom):
-        _, _, line, pixels = image
-        return pixels[top * line:bottom * line]
+    def shortcut(self):
+        x, display, window, geometry = self.x, self.display, self.window, self.geometry
+        # A click on the footer takes the focus from the search, then Escape
+        # hides the window.
+        desktop.wait_until(lambda: display.is_viewable(window), message="shown")
+        x.run(["xdotool", "mousemove", str(geometry["x"] + 330), str(geometry["y"] + geometry["height"] - 16),
+               "click", "1"])
+        desktop.wait_until(lambda: not search_focused(self.grab()), message="search blurred")
+        x.key("Escape")
+        desktop.wait_until(lambda: not display.is_viewable(window), message="hidden by Escape")
+        x.run(["xdotool", "mousemove", "0", "0"])
+        time.sleep(0.4)
+        start = time.monotonic()
+        display.press("Control_L", "Shift_L", "v")
+        mapped = shown = None
+        while time.monotonic() - start < 5:
+            if display.is_viewable(window):
+                mapped = mapped or time.monotonic()
+                image = self.grab()
+                if image and search_focused(image) and list_painted(image):
+                    shown = time.monotonic()
+                    break
+        end = shown or time.monotonic()
+        return ((mapped or end) - start) * 1000, (end - start) * 1000
 
+    def keystroke(self):
+        list_before = self.grab().rows(200, 460)
+        start = time.monotonic()
+        self.display.press("q")
+        while time.monotonic() - start < 5:
+            image = self.grab()
+            if image and image.rows(200, 460) != list_before:
+                break
+        elapsed = (time.monotonic() - start) * 1000
+        self.x.key("Escape")
+        # Wait for the full list to settle again (the cards below the top
+        # ones come in over a few frames).
+        last = None
+        for _ in range(50):
+            time.sleep(0.1)
+            current = self.grab().rows(200, 460)
+            if current == last:
+                break
+            last = current
+        return elapsed
 
-def search_focused(screen, image):
-    # The search box's left edge takes the primary colour while it holds the focus.
-    r, g, b = screen.pixel(image, 12, 77)
-    return b > 200 and r < 90
+    def tool_costs(self):
+        return (self.display.cost_of(self.grab), self.display.cost_of(lambda: self.display.is_viewable(self.window)))
 
 
 def main():
     processes = desktop.Processes()
     try:
         x = desktop.XServer(processes)
-        test_picker.seed_storage(x.env, {test_picker.CLIPS_KEY: sample_history(250),
-                                         test_picker.CONFIG_KEY: {"theme": "light", "hideOnCopy": True}})
-        desktop.Program(processes, x.env)
-        window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),
-                                    timeout=20, message="the main window")[0]
-        screen = Screen(x, window)
-        desktop.wait_until(lambda: test_picker.colour_count(x, window) > 8, timeout=20, message="page")
-        time.sleep(1.5)
-        geometry = x.geometry(window)
-
-        shortcut_ms, mapped_ms = [], []
-        for run in range(RUNS):
-            # A click on the footer takes the focus from the search, then
-            # Escape hides the window.
-            desktop.wait_until(lambda: x.is_viewable(window), message="shown")
-            x.run(["xdotool", "mousemove", str(geometry["x"] + 330), str(geometry["y"] + geometry["height"] - 16),
-                   "click", "1"])
-            desktop.wait_until(lambda: not search_focused(screen, screen.grab()), message="search blurred")
-            x.key("Escape")
-            desktop.wait_until(lambda: not x.is_viewable(window), message="hidden by Escape")
-            x.run(["xdotool", "mousemove", "0", "0"])
-            time.sleep(0.4)
-            start = time.monotonic()
-            mapped = None
-            x.key("ctrl+shift+v")
-            while time.monotonic() - start < 5:
-                if x.is_viewable(window):
-                    mapped = mapped or time.monotonic()
-                    image = screen.grab()
-                    if image and search_focused(screen, image):
-                        break
-            shortcut_ms.append((time.monotonic() - start) * 1000)
-            mapped_ms.append(((mapped or time.monotonic()) - start) * 1000)
-            print(f"shortcut run {run + 1}: window mapped after {mapped_ms[-1]:.1f} ms, "
-                  f"focused picker on screen after {shortcut_ms[-1]:.1f} ms", flush=True)
-
-        keystroke_ms = []
-        for run in range(RUNS):
-            before = screen.grab()
-            list_before = screen.region(before, 200, 460)
-            start = time.monotonic()
-            x.run(["xdotool", "type", "q"])
-            while time.monotonic() - start < 5:
-                image = screen.grab()
-                if image and screen.region(image, 200, 460) != list_before:
-                    break
-            keystroke_ms.append((time.monotonic() - start) * 1000)
-            print(f"keystroke run {run + 1}: {keystroke_ms[-1]:.1f} ms", flush=True)
-            x.key("Escape")
-            # Wait for the full list to settle again (the cards below the top
-            # ones come in over a few frames).
-            last = None
-            for _ in range(50):
-                time.sleep(0.1)
-                current = screen.region(screen.grab(), 200, 460)
-                if current == last:
-                    break
-                last = current
-
-        # The cost of one screen grab, to read the figures against.
-        grab_start = time.monotonic()
-        for _ in range(10):
-            screen.grab()
-        grab_ms = (time.monotonic() - grab_start) * 100
-        key_start = time.monotonic()
-        for _ in range(5):
-            x.run(["xdotool", "key", "shift"])
-        key_ms = (time.monotonic() - key_start) * 200
-        print(f"one screen grab: {grab_ms:.1f} ms; one xdotool key run: {key_ms:.1f} ms")
-        print(f"median shortcut to window mapped: {statistics.median(mapped_ms):.1f} ms")
-        median = statistics.median(shortcut_ms)
-        print(f"median shortcut to focused picker, 250 clips: {median:.1f} ms (aim 50 ms, ratio {median / 50:.2f})")
-        median = statistics.median(keystroke_ms)
-        print(f"median search keystroke to new list on screen: {median:.1f} ms (aim 16 ms, ratio {median / 16:.2f})")
+        display = Display(x.display)
+        figures = {build: {"mapped": [], "shown": [], "keystroke": [], "grab": [], "state": []} for build in BUILDS}
+        for round_ in range(ROUNDS):
+            order = BUILDS if round_ % 2 == 0 else list(reversed(BUILDS))
+            for build in order:
+                picker = Picker(processes, x, display, build)
+                try:
+                    got = figures[build]
+                    for run in range(RUNS):
+                        mapped, shown = picker.shortcut()
+                        got["mapped"].append(mapped)
+                        got["shown"].append(shown)
+                        print(f"round {round_ + 1} {build}: shortcut {run + 1}: window mapped after {mapped:.1f} ms, "
+                              f"focused picker with its list on screen after {shown:.1f} ms", flush=True)
+                    for run in range(RUNS):
+                        got["keystroke"].append(picker.keystroke())
+                        print(f"round {round_ + 1} {build}: keystroke {run + 1}: {got['keystroke'][-1]:.1f} ms",
+                              flush=True)
+                    grab, state = picker.tool_costs()
+                    got["grab"].append(grab)
+                    got["state"].append(state)
+                finally:
+                    picker.stop()
+        print(f"{ROUNDS} rounds of {RUNS} runs a build, 250 clips stored, medians:")
+        for build, got in figures.items():
+            grab, state = statistics.median(got["grab"]), statistics.median(got["state"])
+            mapped, shown = statistics.median(got["mapped"]), statistics.median(got["shown"])
+            keystroke = statistics.median(got["keystroke"])
+            print(f"  {build}:")
+            print(f"    shortcut to window mapped: {mapped:.1f} ms; to focused picker with its list painted: "
+                  f"{shown:.1f} ms, {shown - mapped:.1f} ms after the map (aims 100 ms and 50 ms)")
+            print(f"    search keystroke to new list on screen: {keystroke:.1f} ms (aim 50 ms)")
+            print(f"    one polling step: map state {state:.2f} ms + window pixels {grab:.2f} ms")
     finally:
         processes.stop_all()
 
