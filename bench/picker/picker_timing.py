@@ -123,7 +123,8 @@ def main():
     try:
         x = desktop.XServer(processes)
         display = Display(x.display)
-        figures = {build: {"mapped": [], "shown": [], "keystroke": [], "grab": [], "state": []} for build in BUILDS}
+        figures = {build: {"mapped": [], "shown": [], "after": [], "keystroke": [], "grab": [], "state": []}
+                   for build in BUILDS}
         for round_ in range(ROUNDS):
             order = BUILDS if round_ % 2 == 0 else list(reversed(BUILDS))
             for build in order:
@@ -134,6 +135,7 @@ def main():
                         mapped, shown = picker.shortcut()
                         got["mapped"].append(mapped)
                         got["shown"].append(shown)
+                        got["after"].append(shown - mapped)
                         print(f"round {round_ + 1} {build}: shortcut {run + 1}: window mapped after {mapped:.1f} ms, "
                               f"focused picker with its list on screen after {shown:.1f} ms", flush=True)
                     for run in range(RUNS):
@@ -149,10 +151,11 @@ def main():
         for build, got in figures.items():
             grab, state = statistics.median(got["grab"]), statistics.median(got["state"])
             mapped, shown = statistics.median(got["mapped"]), statistics.median(got["shown"])
+            after = statistics.median(got["after"])
             keystroke = statistics.median(got["keystroke"])
             print(f"  {build}:")
             print(f"    shortcut to window mapped: {mapped:.1f} ms; to focused picker with its list painted: "
-                  f"{shown:.1f} ms, {shown - mapped:.1f} ms after the map (aims 100 ms and 50 ms)")
+                  f"{shown:.1f} ms, {after:.1f} ms after the map (aims 100 ms and 50 ms)")
             print(f"    search keystroke to new list on screen: {keystroke:.1f} ms (aim 50 ms)")
             print(f"    one polling step: map state {state:.2f} ms + window pixels {grab:.2f} ms")
     finally:
