@@ -19,13 +19,17 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 
 const FcChar8* text(const std::string& value) { return reinterpret_cast<const FcChar8*>(value.c_str()); }
 
-// Names the webview resolves without asking fontconfig for that family.
-bool is_generic_or_keyword(std::string_view family) {
+// Names the webview resolves without asking fontconfig for that family: the
+// generic families and its own "-webkit-" names. The other platforms' system
+// font names ("-apple-system", "ui-monospace", "BlinkMacSystemFont") are
+// plain family names to it, found only where a font has that name (a system
+// test holds the webview to this).
+bool is_generic(std::string_view family) {
   static constexpr std::array<std::string_view, 10> generic = {
       "sans", "sans-serif", "serif", "monospace", "fantasy", "cursive", "system-ui", "emoji", "math", "fangsong"};
   for (std::string_view name : generic)
     if (equals_ignoring_ascii_case(family, name)) return true;
-  return family.starts_with("-") || family.starts_with("ui-") || family.empty();
+  return starts_with_ignoring_ascii_case(family, "-webkit-") || family.empty();
 }
 
 // The configuration's substitutions applied to a pattern of one family.
@@ -61,7 +65,7 @@ std::vector<std::string> strong_aliases(const std::string& family) {
 }  // namespace
 
 bool webview_finds_font_family(const std::string& family) {
-  if (is_generic_or_keyword(family)) return true;
+  if (is_generic(family)) return true;
   Pattern pattern = configured_pattern(family, true);
   if (!pattern) return true;  // when in doubt, the family stays
   FcChar8* configured = nullptr;

@@ -15,7 +15,7 @@ bool webview_finds_font_family(const std::string& family);
 
 // `families` (as a style sheet lists them, names unquoted) without the
 // families the webview would not find. Generic families ("sans-serif",
-// "monospace", ...) and keywords ("system-ui", "-apple-system", "ui-...")
+// "monospace", "system-ui", ...) and the webview's own "-webkit-" names
 // always stay: the webview resolves those itself. What the webview shows
 // for the shorter list is what it shows for the whole one.
 std::vector<std::string> font_families_found(const std::vector<std::string>& families);

@@ -23,9 +23,9 @@ std::string an_installed_family() {
   return family;
 }
 
-TEST(FontFamilies, GenericFamiliesAndKeywordsAlwaysStay) {
+TEST(FontFamilies, GenericFamiliesAlwaysStay) {
   for (const char* family : {"sans-serif", "Sans-Serif", "serif", "monospace", "cursive", "fantasy", "system-ui",
-                             "-apple-system", "ui-monospace", "ui-sans-serif", "emoji"})
+                             "emoji", "-webkit-monospace", "-webkit-standard"})
     EXPECT_TRUE(webview_finds_font_family(family)) << family;
 }
 
@@ -39,9 +39,13 @@ TEST(FontFamilies, AnInstalledFamilyIsFoundAndAMissingOneIsNot) {
   EXPECT_FALSE(webview_finds_font_family("Quillane No Such Family 7f3a"));
   EXPECT_FALSE(webview_finds_font_family("SFMono-Regular Nowhere"));
 
+  // Other platforms' system font names are families like any other here.
+  EXPECT_FALSE(webview_finds_font_family("-apple-system"));
+  EXPECT_FALSE(webview_finds_font_family("ui-monospace"));
+
   std::vector<std::string> list = {"-apple-system", "Quillane No Such Family 7f3a", installed, "Nowhere Sans",
                                    "sans-serif"};
-  EXPECT_EQ(font_families_found(list), (std::vector<std::string>{"-apple-system", installed, "sans-serif"}));
+  EXPECT_EQ(font_families_found(list), (std::vector<std::string>{installed, "sans-serif"}));
   EXPECT_TRUE(font_families_found({}).empty());
 }
 
