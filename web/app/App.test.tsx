@@ -248,6 +248,13 @@ describe("a long history", () => {
     fireEvent.input(input, { target: { value: "" } });
     for (let i = 0; i < 60; i++) key("ArrowDown");
     expect(selectedText()).toBe("entry 60");
+    // The cards from the top to a few past the selection are shown; the rest may wait.
+    const shownCards = () => cards().filter((c) => !c.classList.contains("waiting")).length;
+    expect(shownCards()).toBeGreaterThanOrEqual(61);
+    expect(cards().slice(0, shownCards()).every((c) => !c.classList.contains("waiting"))).toBe(true);
+    key("End", { ctrlKey: true });
+    expect(selectedText()).toBe("entry 119");
+    await waitFor(() => expect(shownCards()).toBe(120));
     await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 15_000 });
     // A change of the list itself keeps every card in place.
     fireEvent.click(within(cards()[100]).getByRole("button", { name: "Pin clip" }));

@@ -28,6 +28,8 @@ const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
 export interface ClipCardProps {
   clip: ClipRecord;
   selected: boolean;
+  /** Laid out and painted; a card further down waits undisplayed until the view comes near it. */
+  shown: boolean;
   copied: boolean;
   dark: boolean;
   /** The collection the clip is filed in, when it is known. */
@@ -37,7 +39,7 @@ export interface ClipCardProps {
   handlers: ClipCardHandlers;
 }
 
-type BodyProps = Omit<ClipCardProps, "selected">;
+type BodyProps = Omit<ClipCardProps, "selected" | "shown">;
 
 /**
  * One card of the list. Its inputs say nothing about its place in the list,
@@ -46,10 +48,10 @@ type BodyProps = Omit<ClipCardProps, "selected">;
  * renders the two cards it leaves and reaches. Its contents render again
  * only when the clip, its look or its time changed.
  */
-export const ListedClipCard = memo(function ListedClipCard({ clip, selected, handlers, ...body }: ClipCardProps) {
+export const ListedClipCard = memo(function ListedClipCard({ clip, selected, shown, handlers, ...body }: ClipCardProps) {
   return (
     <div
-      class={selected ? "clip-card selected" : "clip-card"}
+      class={selected ? "clip-card selected" : shown ? "clip-card" : "clip-card waiting"}
       role="listitem"
       aria-current={selected ? "true" : undefined}
       onClick={(event) => handlers.onCopy(clip, event.shiftKey)}

@@ -1,14 +1,19 @@
 import type { Ref } from "preact";
+import { useCallback, useRef } from "preact/hooks";
 import type { ClipRecord, CollectionRecord } from "../sync/types";
 import { ListedClipCard } from "./ClipCard";
 import type { ClipCardHandlers } from "./ClipCard";
 import { relativeTime } from "./clipView";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { useProgressiveCount } from "./progressive";
+import { useCheckAfterFrame, useShownCards } from "./shownCards";
 
 export const unreadableListText = "The clip list cannot be shown";
 
-/** The visible clips as cards, rendered in batches after the first screenful. */
+/**
+ * The visible clips as cards, rendered in batches after the first screenful;
+ * the cards well below the view wait undisplayed until it comes near them.
+ */
 export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, collections, now, handlers, listRef }: {
   clips: readonly ClipRecord[];
   /** Changes when a new search, filter or collection starts the list again. */
@@ -23,14 +28,26 @@ export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, coll
   listRef: Ref<HTMLDivElement>;
 }) {
   const renderedCount = useProgressiveCount(clips, selectedIndex, query);
+  const shown = useShownCards(clips.length, selectedIndex, query);
+  const element = useRef<HTMLDivElement | null>(null);
+  useCheckAfterFrame(shown, () => element.current);
+  const setRef = useCallback(
+    (node: HTMLDivElement | null) => {
+      element.current = node;
+      if (typeof listRef === "function") listRef(node);
+      else if (listRef) listRef.current = node;
+    },
+    [listRef],
+  );
   return (
-    <div class="clip-list" ref={listRef} role="list" aria-label="Clips">
+    <div class="clip-list" ref={setRef} role="list" aria-label="Clips" onScroll={(event) => shown.check(event.currentTarget)}>
       <ErrorBoundary fallback={<div class="empty-state">{unreadableListText}</div>}>
         {clips.slice(0, renderedCount).map((clip, index) => (
           <ListedClipCard
             key={clip.id}
             clip={clip}
             selected={index === selectedIndex}
+            shown={index < shown.count}
             copied={copiedClipId === clip.id}
             dark={dark}
             collection={clip.collection_id ? collections.get(clip.collection_id) : undefined}
@@ -38,6 +55,9 @@ export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, coll
             handlers={handlers}
           />
         ))}
+        {shown.count < clips.length ? (
+          <div class="clip-list-rest" aria-hidden="true" style={{ height: `${Math.round(shown.restHeight)}px` }} />
+        ) : null}
       </ErrorBoundary>
     </div>
   );

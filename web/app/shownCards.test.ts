@@ -1,0 +1,20 @@
+import { describe, expect, it } from "vitest";
+import { cardsToShow, shownAhead } from "./shownCards";
+
+describe("cards to show", () => {
+  const view = { viewHeight: 300, scrollTop: 0 };
+  it.each([
+    // The shown part reaches a full view below the visible bottom: nothing more.
+    ["far enough", 16, 250, { ...view, restTop: 1000 }, 64, 16],
+    ["just far enough", 16, 250, { ...view, restTop: 600 }, 64, 16],
+    // Scrolled down to 500: the view wants cards down to 1100, 100 px more than shown.
+    ["scrolled near the waiting cards", 16, 250, { ...view, scrollTop: 500, restTop: 1000 }, 64, 16 + 2 + shownAhead],
+    // A drag of the scroll bar to the end shows every card at once.
+    ["scrolled to the end", 16, 250, { ...view, scrollTop: 20000, restTop: 1000 }, 64, 250],
+    ["all shown", 250, 250, { ...view, scrollTop: 15000, restTop: 16000 }, 64, 250],
+    ["a short list", 3, 3, { ...view, restTop: 180 }, 64, 3],
+    ["no measured pitch yet", 0, 40, { ...view, restTop: 0 }, 0, 40],
+  ])("%s", (_name, shown, total, geometry, pitch, expected) => {
+    expect(cardsToShow(shown, total, geometry, pitch)).toBe(expected);
+  });
+});

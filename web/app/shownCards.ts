@@ -1,0 +1,83 @@
+// Which of the rendered cards the engine lays out and paints. Every card of
+// the list is in the document (see progressive.ts), but only the cards from
+// the top down to a screen or so below what the list shows are displayed;
+// the rest wait, undisplayed, behind a spacer of their estimated height, so
+// the scroll bar is right. Scrolling towards them, or the selection moving
+// to them, shows them. The engine then never holds hundreds of laid-out
+// cards, and a keystroke of search that drops them from the list does not
+// pay for taking them down.
+
+import { useEffect, useRef, useState } from "preact/hooks";
+
+/** Cards shown at once after a new search, filter or collection: more than a window's height. */
+export const firstShown = 16;
+/** Cards shown beyond the selection, so the card after it is already laid out. */
+export const shownAhead = 4;
+/** The card height assumed before one is measured (a one-line card and the list's gap). */
+export const assumedCardPitch = 64;
+
+export interface ListGeometry {
+  /** The list's visible height. */
+  viewHeight: number;
+  /** How far the list is scrolled. */
+  scrollTop: number;
+  /** The top of the first waiting card (the spacer), from the top of the list's content. */
+  restTop: number;
+}
+
+/**
+ * How many cards should be shown so that the shown part reaches a full view
+ * below the visible bottom of the list: `shown` if it already does.
+ */
+export function cardsToShow(shown: number, total: number, geometry: ListGeometry, pitch: number): number {
+  const wanted = geometry.scrollTop + geometry.viewHeight * 2;
+  if (shown >= total || geometry.restTop >= wanted) return shown;
+  return Math.min(total, shown + Math.ceil((wanted - geometry.restTop) / Math.max(1, pitch)) + shownAhead);
+}
+
+export interface ShownCards {
+  /** Cards `0 .. count - 1` are shown. */
+  count: number;
+  /** The height of the spacer standing in for the waiting cards, in pixels. */
+  restHeight: number;
+  /** Reads the list's geometry and shows more cards when the view comes near the waiting ones. */
+  check(list: HTMLElement | null): void;
+}
+
+/**
+ * The shown part of a list of `total` cards. A new `query` starts again from
+ * the first cards; a change of the list under the same query keeps what is
+ * shown. The selected card and a few after it are always shown.
+ */
+export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
+  const state = useRef({ query, count: firstShown, pitch: assumedCardPitch });
+  const [, rerender] = useState(0);
+  if (state.current.query !== query) {
+    state.current = { ...state.current, query, count: firstShown };
+  }
+  state.current.count = Math.max(state.current.count, selectedIndex + 1 + shownAhead);
+  const count = Math.min(total, state.current.count);
+
+  const check = (list: HTMLElement | null) => {
+    const rest = list?.lastElementChild;
+    if (!list || !rest?.classList.contains("clip-list-rest")) return;
+    const shown = Math.min(total, state.current.count);
+    const listTop = list.getBoundingClientRect().top + list.clientTop;
+    const restTop = rest.getBoundingClientRect().top - listTop + list.scrollTop;
+    if (shown > 0 && restTop > 0) state.current.pitch = restTop / shown;
+    const next = cardsToShow(shown, total, { viewHeight: list.clientHeight, scrollTop: list.scrollTop, restTop }, state.current.pitch);
+    if (next !== shown) {
+      state.current.count = next;
+      rerender((n) => n + 1);
+    }
+  };
+  return { count, restHeight: Math.max(0, total - count) * state.current.pitch, check };
+}
+
+/** After each render, in the next frame, shows more cards if the view already reaches the waiting ones. */
+export function useCheckAfterFrame(shown: ShownCards, list: () => HTMLElement | null) {
+  useEffect(() => {
+    const frame = requestAnimationFrame(() => shown.check(list()));
+    return () => cancelAnimationFrame(frame);
+  });
+}
