@@ -26,5 +26,9 @@ int main(int argc, char** argv) {
   // Large buffers (a clipboard picture, its pixels, its data URL) go back to
   // the system as soon as they are freed instead of staying in the heap.
   mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+  // The shell's threads (the watcher, the listeners, the shortcut's, GLib's
+  // pool) allocate little and seldom at once; an arena of their own each
+  // would only hold on to what they freed.
+  mallopt(M_ARENA_MAX, 2);
   quillane::run(line.options);
 }

@@ -9,6 +9,7 @@
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/private_folder.h"
 #include "platform/gtk/webview_impl.h"
+#include "platform/gtk/webview_memory.h"
 
 namespace quillane {
 namespace {
@@ -23,6 +24,7 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) 
   auto* impl = static_cast<Impl*>(user_data);
   // A new document has none of the old one's listeners.
   if (event == WEBKIT_LOAD_COMMITTED) impl->listeners.clear();
+  if (event == WEBKIT_LOAD_FINISHED) release_heap_after_load();
 }
 
 gboolean web_process_terminated_reload(gpointer data) {
@@ -224,6 +226,7 @@ WebviewApp::~WebviewApp() {
 }
 
 std::unique_ptr<WebviewApp> WebviewApp::create(WebviewAppOptions options, std::string* error) {
+  prepare_webview_memory();
   GError* init_error = nullptr;
   if (!gtk_init_with_args(nullptr, nullptr, nullptr, nullptr, nullptr, &init_error)) {
     if (error) *error = init_error ? init_error->message : "the display could not be opened";
