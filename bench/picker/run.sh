@@ -3,6 +3,7 @@
 #   run.sh size               brotli size of the built script and style sheet
 #   run.sh page               first render and search keystroke inside the real webview, 250 clips
 #   run.sh timing             shortcut-to-picker and search keystroke times on the screen, 250 clips
+#                             (BUILDS=folder:folder... measures several builds alternately)
 #   run.sh screenshots [dir]  screenshots of the picker in both themes
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export QUILLANE_BUILD_DIR="${QUILLANE_BUILD_DIR:-$here/build}"
