@@ -73,9 +73,17 @@ class Picker:
         # A click on the footer takes the focus from the search, then Escape
         # hides the window.
         desktop.wait_until(lambda: display.is_viewable(window), message="shown")
-        x.run(["xdotool", "mousemove", str(geometry["x"] + 330), str(geometry["y"] + geometry["height"] - 16),
-               "click", "1"])
-        desktop.wait_until(lambda: not search_focused(self.grab()), message="search blurred")
+        for attempt in range(5):
+            # On a loaded machine a click now and then lands before the
+            # window takes it: it is given again.
+            x.run(["xdotool", "mousemove", str(geometry["x"] + 330), str(geometry["y"] + geometry["height"] - 16),
+                   "click", "1"])
+            try:
+                desktop.wait_until(lambda: not search_focused(self.grab()), timeout=3, message="search blurred")
+                break
+            except AssertionError:
+                if attempt == 4:
+                    raise
         x.key("Escape")
         desktop.wait_until(lambda: not display.is_viewable(window), message="hidden by Escape")
         x.run(["xdotool", "mousemove", "0", "0"])

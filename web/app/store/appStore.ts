@@ -4,6 +4,7 @@
 // read the cells and call the operations; nothing here knows about them.
 
 import { normalizeOrigin } from "../../sync/origin";
+import { afterNextPaint } from "../afterPaint";
 import {
   hideWindow,
   openExternal,
@@ -75,10 +76,12 @@ export function createAppStore({ cloud: cloudOption, server = offlineServer }: A
 
   const openSettings = () => picker.view.set("settings");
   // The search keeps the focus while the window is away, so the picker
-  // comes back ready for typing in its very first frame.
+  // comes back ready for typing in its very first frame; the window goes
+  // once that focus is painted, since its return shows the last frame the
+  // page painted.
   const hidePicker = () => {
     picker.focusSearch({ preventScroll: true });
-    void hideWindow().catch(() => {});
+    afterNextPaint(() => void hideWindow().catch(() => {}), timers.later);
   };
   const refreshClock = () => picker.now.set(Date.now());
 
