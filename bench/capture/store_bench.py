@@ -181,6 +181,10 @@ def run_history(history, copies):
             if previous is not None:
                 processes.stop(previous)
             previous = proc
+        if os.environ.get("DUMP_KEY"):  # a value the page under study left in its storage
+            time.sleep(1.5)
+            from test_picker import read_storage
+            print(os.environ["DUMP_KEY"], read_storage(x.env).get(os.environ["DUMP_KEY"]))
         if profiler:
             profiler.send_signal(2)
             profiler.wait()

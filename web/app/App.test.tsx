@@ -175,7 +175,23 @@ describe("keyboard", () => {
       scrolled.length = 0;
       shell.emit("picker-shown", null);
       await waitFor(() => expect(scrolled).toEqual(["a"]));
+
+      // Hidden to the tray: captures move the selection along with its clip
+      // but lay nothing out; the next show brings the selected card into view.
+      scrolled.length = 0;
+      Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      shell.emit("clipboard-changed", textChange("captured while hidden", "h-hidden-1"));
+      shell.emit("clipboard-changed", textChange("captured while hidden too", "h-hidden-2"));
+      await waitFor(() => expect(cards()).toHaveLength(4));
+      expect(selectedText()).toBe("a");
+      // The view's effects run after the next frame.
+      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      expect(scrolled).toEqual([]);
+      delete (document as { hidden?: boolean }).hidden;
+      shell.emit("picker-shown", null);
+      await waitFor(() => expect(scrolled).toEqual(["captured while hidden too"]));
     } finally {
+      delete (document as { hidden?: boolean }).hidden;
       HTMLElement.prototype.scrollIntoView = original;
     }
   });

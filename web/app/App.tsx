@@ -160,8 +160,14 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
     return () => document.removeEventListener("visibilitychange", onVisibility);
   }, [picker]);
 
-  // Keep the selected card in view.
+  // Keep the selected card in view. A capture while the window is hidden
+  // moves the selection too; scrolling then would only lay the whole list
+  // out for nobody, and the next show scrolls anyway.
+  const scrolledForShow = useRef(shown);
   useEffect(() => {
+    const showing = scrolledForShow.current !== shown;
+    scrolledForShow.current = shown;
+    if (!showing && document.hidden) return;
     const card = listRef.current?.querySelector<HTMLElement>(".clip-card.selected");
     card?.scrollIntoView?.({ block: "nearest" });
   }, [selectedIndex, shown]);
