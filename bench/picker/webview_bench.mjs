@@ -22,6 +22,7 @@ try {
     root: join(here, "webview"),
     base: "/",
     logLevel: "warn",
+    define: { __PICKER_BENCH__: JSON.stringify(process.env.PICKER_BENCH ?? "") },
     resolve: { alias: [{ find: /^preact(\/.*)?$/, replacement: `${join(web, "node_modules/preact")}$1` }] },
     oxc: { jsx: { runtime: "automatic", importSource: "preact" } },
     build: {
@@ -33,7 +34,7 @@ try {
       rolldownOptions: { output: { codeSplitting: false } },
     },
   });
-  const run = spawnSync(join(buildDir, "tests", "webview-harness"), [out, "60"], { encoding: "utf8", timeout: 90_000 });
+  const run = spawnSync(join(buildDir, "tests", "webview-harness"), [out, "300"], { encoding: "utf8", timeout: 330_000 });
   process.stdout.write(run.stdout.split("\n").filter((line) => line.includes(": ")).join("\n") + "\n");
   if (run.status !== 0) {
     process.stderr.write(run.stderr.slice(-2000));

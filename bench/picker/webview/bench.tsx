@@ -1,7 +1,20 @@
 // Runs inside the real webview (tests/webview-harness): mounts the picker
 // with 250 stored clips and times, in the engine the product uses, the
-// first render of the list and one search keystroke (script, style and
-// layout until the new list is laid out, then until the next frame).
+// first render of the list, search keystrokes and ArrowDown.
+//
+// Each timed change starts inside a frame's animation callback, the latest
+// moment an input event can land and still be shown in that frame. Then:
+// - script: our code and Preact, until the new tree is in the document;
+// - layout: then the engine's style and layout, forced at once;
+// - next frame: the next animation frame, which comes once the engine has
+//   painted this one. With every share under one frame period this is the
+//   period itself (about 16.7 ms at 60 Hz). (A task queued during the frame
+//   runs only just before the next one here, so it tells nothing more.)
+// An idle frame (no change at all) is measured the same way in the same run
+// as the baseline to read the figures against.
+//
+// Diagnostics run the same keystrokes with one costly effect of the style
+// sheet switched off at a time, to tell which of them the frame pays for.
 
 import { render } from "preact";
 import { App } from "../../../web/app/App";
@@ -19,6 +32,80 @@ const settle = async () => {
   for (let i = 0; i < 4; i++) await Promise.resolve();
 };
 const median = (values: number[]) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+const fmt = (value: number) => value.toFixed(1);
+// Options from the environment of bench/picker/webview_bench.mjs, e.g. PICKER_BENCH="rounds=8&diagnostics=0".
+declare const __PICKER_BENCH__: string;
+const benchOptions = new URLSearchParams(__PICKER_BENCH__);
+const ROUNDS = Number(benchOptions.get("rounds") ?? "4");
+
+interface Timing {
+  script: number[];
+  layout: number[];
+  next: number[];
+}
+const timing = (): Timing => ({ script: [], layout: [], next: [] });
+
+/** Times one change made at the start of a frame, as described above. */
+async function timeChange(into: Timing, change: () => void, laidOut: () => void) {
+  await frame();
+  // Start inside the animation callback of a fresh frame.
+  const start = await new Promise<number>((resolve) => requestAnimationFrame(() => resolve(performance.now())));
+  change();
+  await settle();
+  into.script.push(performance.now() - start);
+  laidOut();
+  into.layout.push(performance.now() - start);
+  into.next.push((await frame()) - start);
+}
+
+const summary = (t: Timing) =>
+  `script ${fmt(median(t.script))} ms, layout ${fmt(median(t.layout))} ms, next frame ${fmt(median(t.next))} ms (medians of ${t.script.length})`;
+
+const cardCount = () => document.querySelectorAll(".clip-card").length;
+/** Waits until the list stops growing (the cards below the first ones come in batches). */
+const settled = async () => {
+  let last = -1;
+  while (cardCount() !== last) {
+    last = cardCount();
+    await frame();
+    await frame();
+  }
+};
+
+async function keystrokes(input: HTMLInputElement, rounds: number) {
+  const narrow = timing();
+  const back = timing();
+  const list = () => (document.querySelector(".clip-list") ?? document.querySelector(".empty-state"))!;
+  const queries = ["q", "d", "#desktop", "terminal", "zzz", "1"];
+  for (let round = 0; round < rounds; round++) {
+    for (const query of queries) {
+      for (const [text, into] of [[query, narrow], ["", back]] as const) {
+        await timeChange(
+          into,
+          () => {
+            input.value = text;
+            input.dispatchEvent(new Event("input", { bubbles: true }));
+          },
+          () => list().getBoundingClientRect(),
+        );
+        await settled();
+      }
+    }
+  }
+  return { narrow, back };
+}
+
+async function arrowDowns(count: number) {
+  const down = timing();
+  for (let i = 0; i < count; i++) {
+    await timeChange(
+      down,
+      () => window.dispatchEvent(new KeyboardEvent("keydown", { key: i % 40 === 39 ? "Home" : "ArrowDown", bubbles: true })),
+      () => document.querySelector(".clip-card.selected")?.getBoundingClientRect(),
+    );
+  }
+  return down;
+}
 
 async function main() {
   localStorage.setItem(localClipsKey, JSON.stringify(sampleClips(250)));
@@ -29,8 +116,8 @@ async function main() {
   root.getBoundingClientRect();
   const mounted = performance.now();
   const painted = await frame();
-  const cards = document.querySelectorAll(".clip-card").length;
-  await report(`mount with ${cards} cards: ${(mounted - mountStart).toFixed(2)} ms to layout, ${(painted - mountStart).toFixed(2)} ms to the next frame`);
+  await report(`mount with ${cardCount()} cards: ${fmt(mounted - mountStart)} ms to layout, ${fmt(painted - mountStart)} ms to the next frame`);
+  await settled();
 
   const clips = sampleClips(250);
   const collections = new Map();
@@ -39,53 +126,81 @@ async function main() {
   await report(`visible list over 250 clips: ${((performance.now() - filterStart) / 100).toFixed(3)} ms per pass`);
 
   const input = document.querySelector<HTMLInputElement>(".search-input")!;
-  const list = () => document.querySelector(".clip-list") ?? document.querySelector(".empty-state")!;
-  const queries = ["q", "", "d", "", "#desktop", "", "terminal", "", "zzz", ""];
-  const layout: number[] = [];
-  const toFrame: number[] = [];
-  const scriptOnly: number[] = [];
-  const whole: number[] = [];
-  for (let round = 0; round < 5; round++) {
-    for (const query of queries) {
-      await frame();
-      const start = performance.now();
-      input.value = query;
-      input.dispatchEvent(new Event("input", { bubbles: true }));
-      await settle();
-      scriptOnly.push(performance.now() - start);
-      list().getBoundingClientRect();
-      layout.push(performance.now() - start);
-      toFrame.push((await frame()) - start);
-      if (query === "") {
-        while (document.querySelectorAll(".clip-card").length < 250) await frame();
-        whole.push(performance.now() - start);
-      }
-    }
-  }
-  const showAll = layout.filter((_, i) => queries[i % queries.length] === "");
-  const narrow = layout.filter((_, i) => queries[i % queries.length] !== "");
-  await report(`content-visibility supported: ${CSS.supports("content-visibility", "auto")}`);
-  await report(`keystroke that narrows the list: median ${median(narrow).toFixed(2)} ms; that brings back all 250: median ${median(showAll).toFixed(2)} ms`);
-  await report(`clearing the search until all 250 cards are back: median ${median(whole).toFixed(2)} ms`);
-  await report(`search keystroke script and render: median ${median(scriptOnly).toFixed(2)} ms`);
-  await report(`search keystroke over 250 clips: median ${median(layout).toFixed(2)} ms to layout, max ${Math.max(...layout).toFixed(2)} ms; median ${median(toFrame).toFixed(2)} ms to the next frame`);
-  // Moving the selection down the full list, one key at a time.
+  // Warm up: the first keystrokes pay for compiling and font look-ups.
+  await keystrokes(input, 1);
+
+  const idle = timing();
+  for (let i = 0; i < 30; i++) await timeChange(idle, () => {}, () => document.body.getBoundingClientRect());
+  await report(`idle frame (baseline): ${summary(idle)}`);
+
+  const { narrow, back } = await keystrokes(input, ROUNDS);
+  await report(`search keystroke that narrows the list: ${summary(narrow)}`);
+  await report(`search keystroke that brings back all 250: ${summary(back)}`);
+  const both: Timing = {
+    script: [...narrow.script, ...back.script],
+    layout: [...narrow.layout, ...back.layout],
+    next: [...narrow.next, ...back.next],
+  };
+  await report(`search keystroke over 250 clips: ${summary(both)}`);
+
+  input.value = "q";
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+  await frame();
+  await frame();
+  const clearFrom = performance.now();
   input.value = "";
   input.dispatchEvent(new Event("input", { bubbles: true }));
-  while (document.querySelectorAll(".clip-card").length < 250) await frame();
-  const moves: number[] = [];
-  const moveFrames: number[] = [];
-  for (let i = 0; i < 60; i++) {
+  await settled();
+  await report(`clearing the search until all 250 cards are in the document: ${fmt(performance.now() - clearFrom)} ms`);
+
+  // Scrolling shows the waiting cards: scrolled step by step to the end, the
+  // cards in view are always laid out, and at the end the last one is in view.
+  {
+    const list = document.querySelector<HTMLElement>(".clip-list")!;
+    const problems: string[] = [];
+    for (let step = 0; step < 400 && list.scrollTop + list.clientHeight < list.scrollHeight - 1; step++) {
+      list.scrollTop += list.clientHeight * 0.7;
+      await frame();
+      await frame();
+      const view = list.getBoundingClientRect();
+      const inView = [...list.querySelectorAll<HTMLElement>(".clip-card")].filter((card) => {
+        const box = card.getBoundingClientRect();
+        return box.height > 0 && box.bottom > view.top && box.top < view.bottom;
+      });
+      if (inView.length === 0) problems.push(`no card in view at ${list.scrollTop}`);
+    }
+    const last = [...list.querySelectorAll<HTMLElement>(".clip-card")].at(-1)!.getBoundingClientRect();
+    if (!(last.height > 0 && last.bottom <= list.getBoundingClientRect().bottom + 1)) problems.push("the last card is not in view at the end");
+    await report(`scroll check: ${problems.length ? problems.slice(0, 3).join("; ") : "ok"}`);
+    list.scrollTop = 0;
+    window.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", ctrlKey: true, bubbles: true }));
     await frame();
-    const start = performance.now();
-    window.dispatchEvent(new KeyboardEvent("keydown", { key: "ArrowDown", bubbles: true }));
-    await settle();
-    document.querySelector(".clip-card.selected")?.getBoundingClientRect();
-    moves.push(performance.now() - start);
-    await frame();
-    moveFrames.push((await frame()) - start);
   }
-  await report(`ArrowDown over 250 clips: median ${median(moves).toFixed(2)} ms to layout, max ${Math.max(...moves).toFixed(2)} ms; two frames later ${median(moveFrames).toFixed(2)} ms`);
+  const down = await arrowDowns(ROUNDS * 20);
+  await report(`ArrowDown over 250 clips: ${summary(down)}`);
+
+  if (benchOptions.get("diagnostics") !== "0") {
+    const effects: Array<[string, string]> = [
+      ["no box shadows", "* { box-shadow: none !important; }"],
+      ["no transitions or animations", "* { transition: none !important; animation: none !important; }"],
+      ["no opacity below 1", ".row-actions { opacity: 1 !important; }"],
+      ["one font family", "body, .badge.lang, .mono, .clip-content.mono { font-family: sans-serif !important; }"],
+      ["no line clamp", ".clip-content { display: block !important; -webkit-line-clamp: none !important; max-height: 35px; }"],
+      ["no row actions", ".row-actions { display: none !important; }"],
+    ];
+    for (const [name, css] of effects) {
+      const style = document.createElement("style");
+      style.textContent = css;
+      document.head.append(style);
+      await frame();
+      const result = await keystrokes(input, Math.max(2, ROUNDS / 3));
+      const downs = await arrowDowns(20);
+      style.remove();
+      await report(
+        `diagnostic, ${name}: keystroke narrowing ${fmt(median(result.narrow.next))} / back ${fmt(median(result.back.next))} ms to the next frame; ArrowDown ${fmt(median(downs.next))} ms`,
+      );
+    }
+  }
   await ipc.invoke("harness_exit", { status: 0 });
 }
 
