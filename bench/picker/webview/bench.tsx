@@ -181,20 +181,26 @@ async function main() {
 
   if (benchOptions.get("diagnostics") !== "0") {
     const effects: Array<[string, string]> = [
+      ["nothing switched off (the baseline of these lines)", ""],
+      ["no icon masks", ".icon { -webkit-mask-image: none !important; mask-image: none !important; }"],
+      ["no rounded corners", "* { border-radius: 0 !important; }"],
       ["no box shadows", "* { box-shadow: none !important; }"],
+      ["card shadows without their blur", ":root, [data-theme] { --card-shadow: 0 0 0 1px rgba(15, 23, 42, .06) !important; }"],
+      ["card ring drawn as an outline", ".clip-card:not(.selected) { box-shadow: 0 1px 2px rgba(15, 23, 42, .04) !important; outline: 1px solid rgba(15, 23, 42, .06); }"],
       ["no transitions or animations", "* { transition: none !important; animation: none !important; }"],
       ["no opacity below 1", ".row-actions { opacity: 1 !important; }"],
       ["one font family", "body, .badge.lang, .mono, .clip-content.mono { font-family: sans-serif !important; }"],
       ["no line clamp", ".clip-content { display: block !important; -webkit-line-clamp: none !important; max-height: 35px; }"],
       ["no row actions", ".row-actions { display: none !important; }"],
     ];
-    for (const [name, css] of effects) {
+    const only = benchOptions.get("effects");
+    for (const [name, css] of effects.filter(([name], i) => i === 0 || !only || only.split(",").some((word) => name.includes(word)))) {
       const style = document.createElement("style");
       style.textContent = css;
       document.head.append(style);
       await frame();
       const result = await keystrokes(input, Math.max(2, ROUNDS / 3));
-      const downs = await arrowDowns(20);
+      const downs = await arrowDowns(40);
       style.remove();
       await report(
         `diagnostic, ${name}: keystroke narrowing ${fmt(median(result.narrow.next))} / back ${fmt(median(result.back.next))} ms to the next frame; ArrowDown ${fmt(median(downs.next))} ms`,
