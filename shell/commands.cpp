@@ -63,6 +63,11 @@ void register_commands(CommandDispatcher& dispatcher, const DesktopStatePtr& sta
                     if (!seq.is_number_unsigned()) return CommandResult::failure("seq must be a whole number");
                     return CommandResult::success(journal->keep(seq.get<std::uint64_t>(), args.at("clip")));
                   }});
+  // A clip the history no longer holds (moved to the vault, cut, removed by sync): its lines go.
+  dispatcher.add({"drop_capture", {{"contentHash", ArgType::String}}, [journal](const Json& args) {
+                    journal->forget(args.at("contentHash").get_ref<const std::string&>());
+                    return CommandResult::success();
+                  }});
   dispatcher.add({"take_capture_journal", {}, [journal](const Json&) {
                     return CommandResult::success(journal->take());
                   }});

@@ -156,6 +156,11 @@ export async function keepCapture(seq: number, clip: object): Promise<void> {
   if (isNativeShell()) await invoke("keep_capture", { seq, clip });
 }
 
+/** Drops the journal's lines of content the history no longer holds (a clip moved to the vault, cut or removed). */
+export async function dropCapture(contentHash: string): Promise<void> {
+  if (isNativeShell()) await invoke("drop_capture", { contentHash });
+}
+
 /** The captures the journal still holds, oldest first: at start, what the history may be missing. */
 export async function takeCaptureJournal(): Promise<JournalEntry[]> {
   if (!isNativeShell()) return [];

@@ -3,7 +3,7 @@
 // not bring back. Full pictures of image clips are kept out of the list (in
 // the picture store) and read back only to be copied.
 
-import { keepCapture, takeCaptureJournal } from "../bridge";
+import { dropCapture, keepCapture, takeCaptureJournal } from "../bridge";
 import type { JournalEntry } from "../bridge";
 import { recoverCaptures } from "../capture";
 import { copiedMarkMs } from "../clipActions";
@@ -23,7 +23,11 @@ export interface ClipsOptions {
   /** A picture could not be saved (called at most once per run). */
   pictureLost?(): void;
   /** The shell's capture journal (see keepCapture in the bridge). */
-  journal?: { keep(seq: number, clip: object): Promise<void>; take(): Promise<JournalEntry[]> };
+  journal?: {
+    keep(seq: number, clip: object): Promise<void>;
+    take(): Promise<JournalEntry[]>;
+    drop(contentHash: string): Promise<void>;
+  };
 }
 
 export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
@@ -39,7 +43,11 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
   const copiedClipId = cell<string | null>(null);
   const copiedTimer = timers.slot();
   const suppression = new Suppression();
-  const journal = options.journal ?? { keep: keepCapture, take: takeCaptureJournal };
+  const journal = options.journal ?? { keep: keepCapture, take: takeCaptureJournal, drop: dropCapture };
+  // Content this run put in the journal (the newest few hundred): when the
+  // list lets one go (moved to the vault, cut, removed by sync), its journal
+  // lines go too, so a clip's plain text never outlives it there.
+  const journaled = new Set<string>();
   // Captures are numbered; the stored history carries the newest number it
   // includes. Journal entries past the number stored at start are captures
   // the last run kept on disk but not yet in local storage (it ended within
@@ -70,6 +78,16 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
     list.set(next);
     saveLocalClips(next);
     images.collect(before, next);
+    if (journaled.size > 0) dropGone(next);
+  }
+
+  function dropGone(next: readonly ClipRecord[]): void {
+    const held = new Set(next.map((clip) => clip.content_hash));
+    for (const hash of journaled) {
+      if (held.has(hash)) continue;
+      journaled.delete(hash);
+      void journal.drop(hash).catch(() => {});
+    }
   }
 
   /** Shows the copy button's check mark on the clip for a moment. */
@@ -83,6 +101,10 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
     captureSeq = Math.max(captureSeq + 1, Date.now());
     saveCaptureSeq(captureSeq);
     void journal.keep(captureSeq, storedClip(clip)).catch(() => {});
+    if (!clip.content_hash) return;
+    journaled.delete(clip.content_hash);
+    journaled.add(clip.content_hash);
+    if (journaled.size > 300) journaled.delete(journaled.values().next().value!);
   }
 
   return {
