@@ -24,6 +24,7 @@ the same length taken between the copies. Prints medians, never asserts.
 import argparse
 import json
 import os
+import random
 import sqlite3
 import statistics
 import subprocess
@@ -111,6 +112,11 @@ def in_journal(path, needle):
         return False
 
 
+def letters(number):
+    """A whole number written in the letters a to j, one per decimal digit."""
+    return "".join(chr(ord("a") + int(d)) for d in str(number))
+
+
 def copy(x, processes, text):
     """Copies with xclip; gives the moment xclip holds the clipboard."""
     proc = processes.start(["xclip", "-selection", "clipboard", "-quiet"], env=x.env,
@@ -158,7 +164,9 @@ def run_history(history, copies):
             after = snapshot(roles)
             idle.append({role: after[role] - before[role] for role in roles})
 
-            text = f"store bench {history} {n} {time.time():.6f}"
+            # Letters only: a run of digits such as a time stamp can pass as a
+            # card number, and the page rightly holds that back from the history.
+            text = f"store bench {letters(history)} {letters(n)} " + "".join(random.choices("abcdefghijklmnopqrstuvwxyz", k=12))
             before = snapshot(roles)
             start, proc = copy(x, processes, text)
             journal_at = storage_at = None
