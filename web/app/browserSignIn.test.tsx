@@ -2,40 +2,22 @@
 // Signing in through the browser: the state nonce, the listener and the page
 // opened, the callbacks that are taken or ignored, and the 180 s time-out.
 
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { App } from "./App";
+import { act, fireEvent, screen } from "@testing-library/preact";
+import { beforeEach, describe, expect, it, vi } from "vitest";
 import { browserSignInTimeoutMs, browserTimeoutMessage, sessionFromCallback } from "./signInFlows";
-import { createAppStore } from "./store/appStore";
 import { configKey, localClipsKey, sessionKey } from "./storage";
-import { clip, FakeShell } from "./testing/fakeShell";
+import { clip } from "./testing/fakeShell";
+import { openAccountSettings, patient, usePageWithShell } from "./testing/pageTests";
 
-let shell: FakeShell;
-// Generous bounds: the machine running these may be loaded.
-const patient = { timeout: 15_000 };
-vi.setConfig({ testTimeout: 60_000 });
+const page = usePageWithShell({
+  seed: () => localStorage.setItem(configKey, JSON.stringify({ serverUrl: "https://accounts.quillane.test/" })),
+});
 
 beforeEach(() => {
-  localStorage.clear();
-  localStorage.setItem(configKey, JSON.stringify({ serverUrl: "https://accounts.quillane.test/" }));
-  shell = new FakeShell().install();
-  shell.answers.start_desktop_oauth_listener = () => 43117;
+  page.shell.answers.start_desktop_oauth_listener = () => 43117;
 });
 
-afterEach(() => {
-  cleanup();
-  shell.uninstall();
-  vi.useRealTimers();
-});
-
-async function openSettings() {
-  const cloud = { syncNow: vi.fn(async () => {}), uploadNewCapture: async () => {}, setClipPinned: async () => true, deleteServerClip: async () => true, startBackgroundSync: () => () => {} };
-  const store = createAppStore({ cloud });
-  render(<App store={store} />);
-  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true), patient);
-  fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
-  return { store, cloud };
-}
+const openSettings = () => openAccountSettings(page.shell);
 
 function googleButton() {
   return screen.getByRole("button", { name: /Continue with Google|Waiting for Google Sign-In/ }) as HTMLButtonElement;
@@ -60,13 +42,13 @@ async function startGoogle() {
   fireEvent.click(googleButton());
   if (vi.isFakeTimers()) await settle();
   await screen.findByText("Complete Google Sign-In in your browser — Quillane will connect automatically.", {}, patient);
-  const listener = shell.commands("start_desktop_oauth_listener")[0]!.args;
-  const opened = new URL(String(shell.commands("framework/opener.open_url")[0]!.args.url));
+  const listener = page.shell.commands("start_desktop_oauth_listener")[0]!.args;
+  const opened = new URL(String(page.shell.commands("framework/opener.open_url")[0]!.args.url));
   return { state: String(listener.expectedState), listener, opened };
 }
 
 function callback(fields: Record<string, unknown>) {
-  act(() => shell.emit("desktop-oauth-callback", fields));
+  act(() => page.shell.emit("desktop-oauth-callback", fields));
 }
 
 describe("browser sign-in", () => {
@@ -81,7 +63,7 @@ describe("browser sign-in", () => {
     expect(googleButton().textContent).toContain("Waiting for Google Sign-In...");
     // A second click cannot start another one.
     fireEvent.click(googleButton());
-    expect(shell.commands("start_desktop_oauth_listener")).toHaveLength(1);
+    expect(page.shell.commands("start_desktop_oauth_listener")).toHaveLength(1);
   });
 
   it("takes the callback with its own state and builds the session from it", async () => {
@@ -130,14 +112,14 @@ describe("browser sign-in", () => {
   });
 
   it("reports a listener that cannot start and frees the button", async () => {
-    shell.answers.start_desktop_oauth_listener = () => {
+    page.shell.answers.start_desktop_oauth_listener = () => {
       throw new Error("Failed to start local sign-in listener: Address in use");
     };
     await openSettings();
     fireEvent.click(googleButton());
     await screen.findByText("Failed to start local sign-in listener: Address in use", {}, patient);
     expect(googleButton().disabled).toBe(false);
-    expect(shell.commands("framework/opener.open_url")).toHaveLength(0);
+    expect(page.shell.commands("framework/opener.open_url")).toHaveLength(0);
   });
 
   it.each<[string, Record<string, unknown>, Record<string, unknown> | null]>([
@@ -166,7 +148,7 @@ describe("account card", () => {
     fireEvent.click(screen.getByRole("button", { name: "Forgot password?" }));
     fireEvent.input(screen.getByLabelText("Email"), { target: { value: "  ada+1@example.test " } });
     fireEvent.click(screen.getByRole("button", { name: "Forgot password?" }));
-    const urls = shell.commands("framework/opener.open_url").map((call) => call.args.url);
+    const urls = page.shell.commands("framework/opener.open_url").map((call) => call.args.url);
     expect(urls).toEqual([
       "https://accounts.quillane.test/login?mode=reset",
       "https://accounts.quillane.test/login?mode=reset&email=ada%2B1%40example.test",

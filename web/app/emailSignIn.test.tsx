@@ -1,47 +1,19 @@
 // @vitest-environment happy-dom
 // The e-mail sign-in form against the stand-in service.
 
-import { cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
-import { startStandIn } from "../sync/testing/standIn";
-import type { StandIn } from "../sync/testing/standIn";
-import { App } from "./App";
+import { fireEvent, screen, waitFor } from "@testing-library/preact";
+import { describe, expect, it } from "vitest";
 import { onlineServer } from "./serverClient";
-import { createAppStore } from "./store/appStore";
 import { configKey, sessionKey } from "./storage";
-import { FakeShell } from "./testing/fakeShell";
+import { openAccountSettings, patient, usePageWithShell, useStandInService } from "./testing/pageTests";
 
-let standIn: StandIn;
-let shell: FakeShell;
-// Generous bounds: the machine running these may be loaded.
-const patient = { timeout: 15_000 };
-vi.setConfig({ testTimeout: 60_000 });
-
-beforeAll(async () => {
-  standIn = await startStandIn();
-});
-afterAll(() => standIn.close());
-
-beforeEach(() => {
-  localStorage.clear();
-  localStorage.setItem(configKey, JSON.stringify({ serverUrl: `${standIn.origin}/` }));
-  shell = new FakeShell().install();
+const service = useStandInService();
+const page = usePageWithShell({
+  seed: () => localStorage.setItem(configKey, JSON.stringify({ serverUrl: `${service.standIn.origin}/` })),
+  after: () => service.standIn.control("POST", "settings", { requireEmailConfirmation: false }),
 });
 
-afterEach(async () => {
-  cleanup();
-  shell.uninstall();
-  await standIn.control("POST", "settings", { requireEmailConfirmation: false });
-});
-
-async function settings() {
-  const cloud = { syncNow: vi.fn(async () => {}), uploadNewCapture: async () => {}, setClipPinned: async () => true, deleteServerClip: async () => true, startBackgroundSync: () => () => {} };
-  const store = createAppStore({ cloud, server: onlineServer });
-  render(<App store={store} />);
-  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true), patient);
-  fireEvent.click(screen.getByRole("button", { name: "Account & Settings" }));
-  return { store, cloud };
-}
+const settings = () => openAccountSettings(page.shell, onlineServer);
 
 function fill(email: string, password: string) {
   fireEvent.input(screen.getByLabelText("Email"), { target: { value: email } });
@@ -54,7 +26,7 @@ function submit(name: string) {
 
 describe("e-mail sign-in", () => {
   it("shows the server's refusal, then signs in, stores the session and syncs", async () => {
-    await standIn.control("POST", "users", { email: "grace@example.test", password: "correct horse" });
+    await service.standIn.control("POST", "users", { email: "grace@example.test", password: "correct horse" });
     const { store, cloud } = await settings();
     fill("grace@example.test", "wrong horse");
     submit("Sign In & Sync");
@@ -67,16 +39,16 @@ describe("e-mail sign-in", () => {
     expect(await screen.findByText("Signed in as grace@example.test", {}, patient)).toBeTruthy();
     expect(store.picker.view.get()).toBe("picker");
     const stored = JSON.parse(localStorage.getItem(sessionKey)!);
-    expect(stored).toMatchObject({ serverUrl: standIn.origin, user: { email: "grace@example.test" } });
+    expect(stored).toMatchObject({ serverUrl: service.standIn.origin, user: { email: "grace@example.test" } });
     expect(stored.accessToken).toBeTruthy();
-    expect(JSON.parse(localStorage.getItem(configKey)!).serverUrl).toBe(standIn.origin);
+    expect(JSON.parse(localStorage.getItem(configKey)!).serverUrl).toBe(service.standIn.origin);
     expect(store.signIn.form.get()).toMatchObject({ email: "grace@example.test", password: "", error: null, busy: false });
     await waitFor(() => expect(cloud.syncNow).toHaveBeenCalledWith({ silent: true }), patient);
     expect(screen.getByText("● grace@example.test")).toBeTruthy();
   });
 
   it("a sign-up that needs confirmation says so and stays signed out", async () => {
-    await standIn.control("POST", "settings", { requireEmailConfirmation: true });
+    await service.standIn.control("POST", "settings", { requireEmailConfirmation: true });
     const { store } = await settings();
     fireEvent.click(screen.getByRole("tab", { name: "Create Account" }));
     fill("new@example.test", "brand new pass");

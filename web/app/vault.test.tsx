@@ -4,11 +4,9 @@
 // detected secret, revealing and copying with the clipboard cleared 30 s
 // later, the 15-minute auto-lock, moving a clip in, and the failure lines.
 
-import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/preact";
-import { afterAll, afterEach, beforeAll, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, render, screen, waitFor } from "@testing-library/preact";
+import { describe, expect, it, vi } from "vitest";
 import type { ClipRecord } from "../sync/types";
-import { startStandIn } from "../sync/testing/standIn";
-import type { StandIn } from "../sync/testing/standIn";
 import { autoLockMs } from "../vault/flows";
 import { decryptPayload, encryptPayload, makeVault, vaultKeysOf } from "../vault/testing/nodeVault";
 import type { NodeVault } from "../vault/testing/nodeVault";
@@ -17,33 +15,14 @@ import { localOnlyCloud } from "./cloud";
 import { onlineServer } from "./serverClient";
 import { createAppStore } from "./store/appStore";
 import { configKey, localClipsKey, sessionKey } from "./storage";
-import { clip, FakeShell, textChange } from "./testing/fakeShell";
+import { clip, textChange } from "./testing/fakeShell";
+import { patient, usePageWithShell, useStandInService } from "./testing/pageTests";
 
 const stripeKey = "sk_live_4eC39HqLyjWDarjtT1zdp7dc";
 const githubToken = "ghp_R4nd0mT0k3nV4lu3F0rT3st1ngPurp0s3s";
 
-let standIn: StandIn;
-let shell: FakeShell;
-// Generous bounds: the machine running these may be loaded.
-const patient = { timeout: 15_000 };
-vi.setConfig({ testTimeout: 60_000 });
-
-beforeAll(async () => {
-  standIn = await startStandIn();
-});
-afterAll(() => standIn.close());
-
-beforeEach(() => {
-  localStorage.clear();
-  shell = new FakeShell().install();
-});
-
-afterEach(async () => {
-  cleanup();
-  shell.uninstall();
-  vi.useRealTimers();
-  await standIn.clearFaults();
-});
+const service = useStandInService();
+const page = usePageWithShell({ after: () => service.standIn.clearFaults() });
 
 interface Setup {
   vault?: NodeVault | null;
@@ -52,21 +31,21 @@ interface Setup {
 }
 
 async function startApp({ vault = null, clips, signedIn = true }: Setup = {}) {
-  const session = await standIn.account();
+  const session = await service.standIn.account();
   const email = session.user.email;
-  if (vault) await standIn.control("POST", "vault", { email, ...vaultKeysOf(vault) });
+  if (vault) await service.standIn.control("POST", "vault", { email, ...vaultKeysOf(vault) });
   if (signedIn) localStorage.setItem(sessionKey, JSON.stringify(session));
-  localStorage.setItem(configKey, JSON.stringify({ serverUrl: standIn.origin }));
+  localStorage.setItem(configKey, JSON.stringify({ serverUrl: service.standIn.origin }));
   if (clips) localStorage.setItem(localClipsKey, JSON.stringify(await clips(email)));
   const store = createAppStore({ cloud: localOnlyCloud, server: onlineServer });
   render(<App store={store} />);
-  await waitFor(() => expect(shell.isListening("desktop-oauth-callback")).toBe(true), patient);
+  await waitFor(() => expect(page.shell.isListening("desktop-oauth-callback")).toBe(true), patient);
   return { store, email };
 }
 
 /** A secret stored on the server the way another client of the account stored it. */
 async function serverSecret(email: string, vault: NodeVault, text: string, label: string): Promise<ClipRecord> {
-  const answer = await standIn.control("POST", "clips", {
+  const answer = await service.standIn.control("POST", "clips", {
     email,
     clip: {
       content: encryptPayload(vault, text),
@@ -127,7 +106,7 @@ describe("saving a detected secret", () => {
   it("holds the key back, refuses a wrong passphrase, and sends only ciphertext", async () => {
     const vault = makeVault("correct horse battery");
     const { store, email } = await startApp({ vault });
-    act(() => shell.emit("clipboard-changed", textChange(`  ${stripeKey}\n`, "f".repeat(64))));
+    act(() => page.shell.emit("clipboard-changed", textChange(`  ${stripeKey}\n`, "f".repeat(64))));
     expect(await screen.findByRole("alert", {}, patient)).toHaveProperty("textContent", expect.stringContaining("Detected Stripe Live Key (blocked from plaintext)"));
     expect(everythingStored()).not.toContain(stripeKey);
 
@@ -141,7 +120,7 @@ describe("saving a detected secret", () => {
     expect(await screen.findByText("Incorrect Master Passphrase.", {}, patient)).toBeTruthy();
     expect(store.vault.state.get().unlocked).toBe(false);
     expect((screen.getByPlaceholderText("Enter Master Vault Passphrase...") as HTMLInputElement).value).toBe("correct horse battery ");
-    expect(await standIn.clips(email)).toEqual([]);
+    expect(await service.standIn.clips(email)).toEqual([]);
 
     typePassphrase("correct horse battery");
     fireEvent.click(button("Unlock & Save to Secret Vault"));
@@ -150,7 +129,7 @@ describe("saving a detected secret", () => {
     expect(screen.queryByText(/Detected/)).toBeNull();
     expect(store.vault.state.get()).toMatchObject({ unlocked: true, passphrase: "", pending: null });
 
-    const [stored] = await standIn.clips(email);
+    const [stored] = await service.standIn.clips(email);
     expect(stored).toMatchObject({ is_secret: true, is_pinned: true, secret_label: "Stripe Live Key", clip_type: "text", source_domain: "app:Terminal" });
     expect(stored.metadata).toEqual({ secretKind: "api_key" });
     expect(stored.content).toMatch(/^enc:v2:[0-9a-f]{24}:[0-9a-f]+$/);
@@ -170,8 +149,8 @@ describe("saving a detected secret", () => {
     await screen.findByRole("button", { name: /Copy Secret/ }, patient);
     fireEvent.click(button("Close"));
 
-    await standIn.fault({ method: "POST", path: "/api/clips", mode: "status", status: 500, text: "", times: 1 });
-    act(() => shell.emit("clipboard-changed", textChange(stripeKey, "a".repeat(64))));
+    await service.standIn.fault({ method: "POST", path: "/api/clips", mode: "status", status: 500, text: "", times: 1 });
+    act(() => page.shell.emit("clipboard-changed", textChange(stripeKey, "a".repeat(64))));
     fireEvent.click(await screen.findByRole("button", { name: "Save to Secret Vault" }, patient));
     expect(await screen.findByText("Failed to save encrypted secret (HTTP 500)", {}, patient)).toBeTruthy();
     expect(store.vault.state.get().pending?.label).toBe("Stripe Live Key");
@@ -180,17 +159,17 @@ describe("saving a detected secret", () => {
     await waitFor(() => expect(button("Save to Secret Vault").disabled).toBe(false), patient);
     fireEvent.click(button("Save to Secret Vault"));
     await screen.findByText('Encrypted & moved "Stripe Live Key" to Secret Vault!', {}, patient);
-    expect((await standIn.clips(email)).filter((c) => c.secret_label === "Stripe Live Key")).toHaveLength(1);
+    expect((await service.standIn.clips(email)).filter((c) => c.secret_label === "Stripe Live Key")).toHaveLength(1);
   });
 
   it("dismissing the detection bar discards the secret: nothing stored or sent", async () => {
     await startApp({ vault: makeVault("p") });
-    await standIn.control("DELETE", "requests");
-    act(() => shell.emit("clipboard-changed", textChange(stripeKey, "b".repeat(64))));
+    await service.standIn.control("DELETE", "requests");
+    act(() => page.shell.emit("clipboard-changed", textChange(stripeKey, "b".repeat(64))));
     fireEvent.click(await screen.findByRole("button", { name: "Dismiss detected secret" }, patient));
     expect(screen.queryByText(/Detected/)).toBeNull();
     expect(everythingStored()).not.toContain(stripeKey);
-    expect(Object.keys(await standIn.requests()).filter((key) => !key.startsWith("GET"))).toEqual([]);
+    expect(Object.keys(await service.standIn.requests()).filter((key) => !key.startsWith("GET"))).toEqual([]);
   });
 });
 
@@ -222,7 +201,7 @@ describe("revealing and copying", () => {
 
     fireEvent.click(button(/Copy Secret \(30s auto-clear\)/));
     await until(() => expect(screen.getByText("Secret copied — auto-clearing clipboard in 30s")).toBeTruthy());
-    expect(shell.commands("write_clipboard_secret").map((call) => call.args)).toEqual([{ text: githubToken }]);
+    expect(page.shell.commands("write_clipboard_secret").map((call) => call.args)).toEqual([{ text: githubToken }]);
     expect(screen.getByText("Clipboard clears in 30s")).toBeTruthy();
 
     // The sheet closes and an ordinary clip is copied meanwhile: the clipboard is still emptied.
@@ -232,9 +211,9 @@ describe("revealing and copying", () => {
     await act(() => store.actions.copyClip(plain, true));
     await advance(19_000);
     expect(screen.getByText("Clipboard clears in 1s")).toBeTruthy();
-    expect(shell.commands("write_clipboard_text").map((call) => call.args.text)).toEqual(["an ordinary note"]);
+    expect(page.shell.commands("write_clipboard_text").map((call) => call.args.text)).toEqual(["an ordinary note"]);
     await advance(1_000);
-    expect(shell.commands("write_clipboard_text").map((call) => call.args.text)).toEqual(["an ordinary note", ""]);
+    expect(page.shell.commands("write_clipboard_text").map((call) => call.args.text)).toEqual(["an ordinary note", ""]);
     expect(screen.queryByText(/Clipboard clears in/)).toBeNull();
 
     // A reveal with the key in memory re-arms the auto-lock; ordinary use does not.
@@ -295,7 +274,7 @@ describe("revealing and copying", () => {
       vault,
       clips: async (email) => {
         const stored = await serverSecret(email, vault, "s3cr3t", "Note");
-        if (keys) await standIn.control("POST", "vault", { email, ...keys });
+        if (keys) await service.standIn.control("POST", "vault", { email, ...keys });
         return [keys ? stored : { ...stored, id: "no-such-clip" }];
       },
     });
@@ -320,7 +299,7 @@ describe("moving clips into the vault", () => {
     const list = store.clips.list.get();
     expect(list.map((c) => c.id)).not.toContain(local.id);
     expect(list[0]).toMatchObject({ is_secret: true, is_pinned: true, secret_label: "Private Link" });
-    const [stored] = await standIn.clips(email);
+    const [stored] = await service.standIn.clips(email);
     expect(stored.metadata).toEqual({ secretKind: "token" });
     expect(decryptPayload(vault, stored.content)).toBe(local.content);
   });
@@ -336,7 +315,7 @@ describe("signed out", () => {
     ];
     for (const [act_, toast] of prompts) {
       store.picker.view.set("picker");
-      if (toast.includes("save")) act(() => shell.emit("clipboard-changed", textChange(stripeKey, "c".repeat(64))));
+      if (toast.includes("save")) act(() => page.shell.emit("clipboard-changed", textChange(stripeKey, "c".repeat(64))));
       await waitFor(() => act_(), patient);
       expect(screen.getByText(toast)).toBeTruthy();
       expect(store.picker.view.get()).toBe("settings");
