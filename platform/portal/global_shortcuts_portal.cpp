@@ -48,6 +48,24 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
     return keep.get();
   }
 
+  // The reply of a finished call on the bus (null on an error), with the
+  // attempt in `keep` if it still exists.
+  static GVariant* take_reply(GObject* source, GAsyncResult* result, gpointer data, std::shared_ptr<Attempt>& keep) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    take(data, keep);
+    if (error) g_error_free(error);
+    return reply;
+  }
+
+  // Subscribes `handler` to a signal of the portal for as long as the
+  // subscription lasts; the handler gets the attempt, if it still exists.
+  guint subscribe(const char* interface, const char* member, const char* path, GDBusSignalCallback handler) {
+    return g_dbus_connection_signal_subscribe(bus_, kPortalName, interface, member, path, nullptr,
+                                              G_DBUS_SIGNAL_FLAGS_NONE, handler, new AttemptRef(weak_from_this()),
+                                              [](gpointer data) { delete static_cast<AttemptRef*>(data); });
+  }
+
   static void on_bus(GObject*, GAsyncResult* result, gpointer data) {
     std::shared_ptr<Attempt> keep;
     GError* error = nullptr;
@@ -70,11 +88,8 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
   }
 
   static void on_version(GObject* source, GAsyncResult* result, gpointer data) {
-    std::shared_ptr<Attempt> keep;
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    Attempt* self = take(data, keep);
-    if (error) g_error_free(error);
+    std::shared_ptr<Attempt> self;
+    GVariant* reply = take_reply(source, result, data, self);
     if (!reply) {
       if (self) self->finish(PortalShortcutOutcome::Unavailable);
       return;
@@ -101,13 +116,21 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
   void listen_for_response(const std::string& path) {
     unsubscribe(response_subscription_);
     response_path_ = path;
-    response_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kRequestInterface, "Response", path.c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
-        on_response, new AttemptRef(weak_from_this()), [](gpointer data) { delete static_cast<AttemptRef*>(data); });
+    response_subscription_ = subscribe(kRequestInterface, "Response", path.c_str(), on_response);
   }
 
-  // Subscribes before calling, so that an answer sent at once is not missed.
-  void call_with_request(const char* method, GVariant* parameters, const std::string& token) {
+  // Calls a method that answers later through a Request object: its options
+  // carry a fresh handle token, from which the Request's path is foretold;
+  // `make_parameters` adds further options and makes the call's parameters
+  // from them. Subscribes before calling, so that an answer sent at once is
+  // not missed.
+  template <typename MakeParameters>
+  void call_with_request(const char* method, MakeParameters make_parameters) {
+    GVariantBuilder options;
+    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
+    std::string token = next_token();
+    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
+    GVariant* parameters = make_parameters(&options);
     listen_for_response(request_path(token));
     g_dbus_connection_call(bus_, kPortalName, kPortalPath, kShortcutsInterface, method, parameters,
                            G_VARIANT_TYPE("(o)"), G_DBUS_CALL_FLAGS_NONE, kCallTimeoutMs, cancellable_,
@@ -115,11 +138,8 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
   }
 
   static void on_request_handle(GObject* source, GAsyncResult* result, gpointer data) {
-    std::shared_ptr<Attempt> keep;
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    Attempt* self = take(data, keep);
-    if (error) g_error_free(error);
+    std::shared_ptr<Attempt> self;
+    GVariant* reply = take_reply(source, result, data, self);
     if (!reply) {
       if (self) self->finish(PortalShortcutOutcome::Refused);
       return;
@@ -134,12 +154,10 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
 
   void create_session() {
     stage_ = Stage::Creating;
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    std::string token = next_token();
-    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    g_variant_builder_add(&options, "{sv}", "session_handle_token", g_variant_new_string(next_token().c_str()));
-    call_with_request("CreateSession", g_variant_new("(a{sv})", &options), token);
+    call_with_request("CreateSession", [this](GVariantBuilder* options) {
+      g_variant_builder_add(options, "{sv}", "session_handle_token", g_variant_new_string(next_token().c_str()));
+      return g_variant_new("(a{sv})", options);
+    });
   }
 
   void bind_shortcut() {
@@ -147,10 +165,7 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
     // Activated may follow the binding at once: listen first. The session is
     // an object path, which GDBus does not match as arg0: the handler
     // compares it.
-    activated_subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, kPortalName, kShortcutsInterface, "Activated", kPortalPath, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, on_activated, new AttemptRef(weak_from_this()),
-        [](gpointer data) { delete static_cast<AttemptRef*>(data); });
+    activated_subscription_ = subscribe(kShortcutsInterface, "Activated", kPortalPath, on_activated);
 
     GVariantBuilder properties;
     g_variant_builder_init(&properties, G_VARIANT_TYPE_VARDICT);
@@ -160,12 +175,9 @@ class Attempt : public std::enable_shared_from_this<Attempt> {
     GVariantBuilder shortcuts;
     g_variant_builder_init(&shortcuts, G_VARIANT_TYPE("a(sa{sv})"));
     g_variant_builder_add(&shortcuts, "(sa{sv})", spec_.id.c_str(), &properties);
-    GVariantBuilder options;
-    g_variant_builder_init(&options, G_VARIANT_TYPE_VARDICT);
-    std::string token = next_token();
-    g_variant_builder_add(&options, "{sv}", "handle_token", g_variant_new_string(token.c_str()));
-    call_with_request("BindShortcuts",
-                      g_variant_new("(oa(sa{sv})sa{sv})", session_handle_.c_str(), &shortcuts, "", &options), token);
+    call_with_request("BindShortcuts", [&](GVariantBuilder* options) {
+      return g_variant_new("(oa(sa{sv})sa{sv})", session_handle_.c_str(), &shortcuts, "", options);
+    });
   }
 
   static void on_response(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
