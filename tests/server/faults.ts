@@ -1,6 +1,8 @@
 // Misbehaviour on command: rules that make matching requests fail in the
 // ways a real service or network can.
 
+import { textClipRecord } from "../../web/sync/testing/clipRecord";
+
 export type FaultMode =
   /** Answer with `status` and `body` (JSON) or `text`. */
   | "status"
@@ -64,23 +66,15 @@ export function generatedClips(userId: string, count: number): unknown[] {
   const clips: unknown[] = [];
   const base = Date.now();
   for (let index = 0; index < count; index += 1) {
-    clips.push({
+    const row = textClipRecord({
       id: `generated-${index}`,
       user_id: userId,
       content: `Generated clip ${index}`,
       content_hash: index.toString(16).padStart(64, "0"),
       source_domain: "app:Terminal",
-      is_pinned: false,
-      is_secret: false,
-      use_count: 1,
-      clip_type: "text",
-      collection_id: null,
-      tags: ["desktop"],
-      metadata: null,
       created_at: new Date(base - index * 1000).toISOString(),
-      last_copied_at: new Date(base - index * 1000).toISOString(),
-      deleted_at: null,
     });
+    clips.push({ ...row, deleted_at: null });
   }
   return clips;
 }

@@ -6,24 +6,19 @@ import { describe, expect, it } from "vitest";
 import { mergeFullSync, mergeRealtimeChange, mergeUploadAnswer, secretMask } from "./merge";
 import { sortClips } from "./sortClips";
 import { batchItem, captureItem, isChromiumSource } from "./syncItems";
+import { textClipRecord } from "./testing/clipRecord";
 import type { ClipRecord } from "./types";
 
 function clip(id: string, fields: Partial<ClipRecord> = {}): ClipRecord {
   return {
-    id,
-    user_id: "u1",
-    content: `content of ${id}`,
-    content_hash: `hash-${id}`,
-    source_domain: null,
-    is_pinned: false,
-    is_secret: false,
-    use_count: 1,
-    clip_type: "text",
-    collection_id: null,
-    tags: ["desktop"],
-    metadata: null,
-    created_at: "2026-01-01T00:00:00.000Z",
-    last_copied_at: "2026-01-01T00:00:00.000Z",
+    ...textClipRecord({
+      id,
+      user_id: "u1",
+      content: `content of ${id}`,
+      content_hash: `hash-${id}`,
+      source_domain: null,
+      created_at: "2026-01-01T00:00:00.000Z",
+    }),
     ...fields,
   };
 }

@@ -1,3 +1,4 @@
+import { textClipRecord } from "../../../web/sync/testing/clipRecord";
 import type { ClipRecord } from "../../../web/sync/types";
 
 const pixel = "data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR42mNk+M9QDwADhgGAWjR9awAAAABJRU5ErkJggg==";
@@ -21,22 +22,14 @@ export function sampleClips(count: number): ClipRecord[] {
   return Array.from({ length: count }, (_, i) => {
     const kind = kinds[i % kinds.length];
     const content = kind.clip_type === "image" ? kind.content! : `${kind.content} ${i}`;
-    return {
+    const plain = textClipRecord({
       id: `local_${now - i}_${String(i).padStart(5, "0")}`,
       user_id: "local",
+      content,
       content_hash: i.toString(16).padStart(64, "0"),
       source_domain: null,
-      is_pinned: false,
-      is_secret: false,
-      use_count: 1,
-      clip_type: "text",
-      collection_id: null,
-      tags: ["desktop"],
-      metadata: null,
       created_at: String(now - i * 60_000),
-      last_copied_at: String(now - i * 60_000),
-      ...kind,
-      content,
-    } as ClipRecord;
+    });
+    return { ...plain, ...kind, content };
   });
 }

@@ -2,6 +2,7 @@
 // tests: it answers commands, records them and lets a test emit events.
 
 import type { ShellEvent } from "../bridge";
+import { textClipRecord } from "../../sync/testing/clipRecord";
 import type { ClipRecord } from "../../sync/types";
 
 export interface RecordedCall {
@@ -71,20 +72,15 @@ let counter = 0;
 export function clip(fields: Partial<ClipRecord> = {}): ClipRecord {
   counter++;
   return {
-    id: `clip-${counter}`,
-    user_id: "local",
-    content: `Clip number ${counter}`,
-    content_hash: `hash-${counter}`,
-    source_domain: "app:Terminal",
-    is_pinned: false,
-    is_secret: false,
-    use_count: 1,
-    clip_type: "text",
-    collection_id: null,
-    tags: ["desktop"],
-    metadata: null,
-    created_at: new Date().toISOString(),
-    last_copied_at: new Date().toISOString(),
+    ...textClipRecord({
+      id: `clip-${counter}`,
+      user_id: "local",
+      content: `Clip number ${counter}`,
+      content_hash: `hash-${counter}`,
+      source_domain: "app:Terminal",
+      created_at: new Date().toISOString(),
+      last_copied_at: new Date().toISOString(),
+    }),
     ...fields,
   };
 }

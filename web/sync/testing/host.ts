@@ -6,6 +6,7 @@ import type { SyncHost } from "../engine";
 import { saveSession } from "../sessionStore";
 import { onSessionExpired } from "../session";
 import type { ClipRecord, CollectionRecord, DesktopSession } from "../types";
+import { textClipRecord } from "./clipRecord";
 import { NodeWebSocket } from "./standIn";
 
 export class TestHost {
@@ -85,20 +86,14 @@ export function localClip(content: string, fields: Partial<ClipRecord> = {}): Cl
   counter += 1;
   const now = new Date(Date.now() - counter).toISOString();
   return {
-    id: `local_${Date.now()}_${counter}`,
-    user_id: "local",
-    content,
-    content_hash: `${counter.toString(16)}${content.length.toString(16)}`.padStart(64, "c"),
-    source_domain: "app:Terminal",
-    is_pinned: false,
-    is_secret: false,
-    use_count: 1,
-    clip_type: "text",
-    collection_id: null,
-    tags: ["desktop"],
-    metadata: null,
-    created_at: now,
-    last_copied_at: now,
+    ...textClipRecord({
+      id: `local_${Date.now()}_${counter}`,
+      user_id: "local",
+      content,
+      content_hash: `${counter.toString(16)}${content.length.toString(16)}`.padStart(64, "c"),
+      source_domain: "app:Terminal",
+      created_at: now,
+    }),
     ...fields,
   };
 }
