@@ -4,7 +4,8 @@ of its own with only a loopback interface.
 The bridge listens on a fixed port of 127.0.0.1, so every run of the program
 on a machine competes for it; inside a private namespace a test has the port
 to itself, and no report from another test on the machine reaches it.
-Without the right to make namespaces it runs in the shared network as is.
+Without the right to make namespaces it runs in the shared network as is,
+unless QUILLANE_NEEDS_PRIVATE_NETWORK=1 says the caller runs beside others.
 
     python3 private_network.py COMMAND [ARG...]
 """
@@ -64,4 +65,6 @@ def enter_for_this_script():
 if __name__ == "__main__":
     command = sys.argv[1:]
     enter([sys.executable, os.path.abspath(__file__), *command])
+    if os.environ.get(INSIDE) != "1" and os.environ.get("QUILLANE_NEEDS_PRIVATE_NETWORK") == "1":
+        sys.exit("private_network.py: no network namespace could be made, and this test runs beside others")
     os.execvp(command[0], command)
