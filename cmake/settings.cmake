@@ -11,6 +11,14 @@ string(JSON QUILLANE_SERVER_ORIGIN GET "${_quillane_settings}" productServerOrig
 string(JSON QUILLANE_AUTH_HOST GET "${_quillane_settings}" authHost)
 string(JSON QUILLANE_REALTIME_DOMAIN GET "${_quillane_settings}" realtimeDomain)
 string(JSON QUILLANE_LIVE_KEY_PREFIX GET "${_quillane_settings}" liveKeyPrefix)
+# How long a browser sign-in waits for the browser: 180 s unless the settings
+# name another time (the build for the tests against the stand-in service,
+# whose system test waits the time-out out).
+string(JSON QUILLANE_BROWSER_SIGNIN_TIMEOUT_MS ERROR_VARIABLE _no_timeout GET "${_quillane_settings}"
+       browserSignInTimeoutMs)
+if(_no_timeout)
+  set(QUILLANE_BROWSER_SIGNIN_TIMEOUT_MS 180000)
+endif()
 # Further connect-src sources, for a build whose service is not served over
 # https (the tests' stand-in on loopback). The shipped settings have none.
 set(QUILLANE_EXTRA_CONNECT_SOURCES "")

@@ -5,6 +5,7 @@
 #include <memory>
 #include <thread>
 
+#include "config/build_settings.h"
 #include "platform/core/threads.h"
 #include "platform/text/unicode_text.h"
 #include "platform/net/loopback_socket.h"
@@ -74,7 +75,9 @@ void run_listener(ListenerContext& context) {
 
 CommandResult start_desktop_oauth_listener(AppHandlePtr app, const std::string& expected_state,
                                            const std::string& allowed_origin) {
-  return start_desktop_oauth_listener(std::move(app), expected_state, allowed_origin, OAuthListenerTimings{});
+  OAuthListenerTimings timings;
+  timings.lifetime = std::chrono::milliseconds(settings::kBrowserSignInTimeoutMs);
+  return start_desktop_oauth_listener(std::move(app), expected_state, allowed_origin, timings);
 }
 
 CommandResult start_desktop_oauth_listener(AppHandlePtr app, const std::string& expected_state,

@@ -16,7 +16,8 @@ namespace quillane {
 
 struct OAuthListenerTimings {
   // How long the listener waits for the callback, counted from the start of
-  // its thread. Checked between connections.
+  // its thread. Checked between connections. The program's own listener
+  // waits as long as the page does (the build's browser sign-in time-out).
   std::chrono::milliseconds lifetime{180000};
   // The pause between looks at the accept queue while none is waiting.
   std::chrono::milliseconds accept_poll{80};

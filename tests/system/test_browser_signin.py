@@ -2,13 +2,16 @@
 session's default browser. The stand-in's "/desktop/auth" page posts the
 session to the program's loopback listener the way the product's site does
 (a CORS preflight, then the POST), so the browser itself applies what the
-listener answers: a page with another state is refused and the 180 s
-time-out still fires; the real page signs the program in."""
+listener answers: a page with another state is refused and the sign-in's
+time-out still fires (180 s in the shipped program; the build for the
+stand-in names a shorter one in its settings, so that the test need not wait
+three minutes); the real page signs the program in."""
 
 import time
 
 import chromium_browser
 import desktop
+import standin
 from signin_session import StandInDesktop, stored_session
 
 
@@ -32,10 +35,11 @@ class BrowserSignIn(StandInDesktop):
         self.assertTrue(opened[0].startswith(self.service.origin + "/desktop/auth?port="), opened)
         self.assertTrue(opened[0].endswith("&provider=google"), opened)
         self.assertIsNone(stored_session(self.x.env))
-        # The refused page changes nothing: the sign-in still times out after 180 s.
+        # The refused page changes nothing: the sign-in still times out, and not before its time.
+        time_out = standin.settings()["browserSignInTimeoutMs"] / 1000
         self.page.wait_for_text('Google Sign-In timed out. Click "Continue with Google" to try again.',
-                                timeout=max(1, 240 - (time.monotonic() - started)))
-        self.assertGreaterEqual(time.monotonic() - started, 179)
+                                timeout=max(1, time_out + 60 - (time.monotonic() - started)))
+        self.assertGreaterEqual(time.monotonic() - started, time_out - 1)
         self.assertIsNone(stored_session(self.x.env))
 
         # The real page: the browser reads the listener's answer and the program comes up signed in.

@@ -94,6 +94,7 @@ describe("browser sign-in", () => {
   });
 
   it("ignores a callback of another state and still times out after 180 s", async () => {
+    expect(browserSignInTimeoutMs).toBe(180_000);
     const { store } = await openSettings();
     fakeTimers();
     await startGoogle();

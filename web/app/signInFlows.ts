@@ -1,6 +1,7 @@
 // Signing in and out: the e-mail form, the browser sign-in through the
 // loopback listener, the session it hands back, and sign-out.
 
+import { buildSettings } from "../logic/buildSettings";
 import { normalizeOrigin } from "../sync/origin";
 import type { DesktopSession } from "../sync/types";
 import { messageOf } from "../logic/errorMessage";
@@ -14,7 +15,7 @@ export type SignInOutcome =
   | { error: string; session?: undefined; info?: undefined }
   | { info: string; session?: undefined; error?: undefined };
 
-export const browserSignInTimeoutMs = 180_000;
+export const browserSignInTimeoutMs = buildSettings.browserSignInTimeoutMs ?? 180_000;
 export const syncAfterSignInMs = 80;
 export const browserTimeoutMessage = 'Google Sign-In timed out. Click "Continue with Google" to try again.';
 

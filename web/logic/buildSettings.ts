@@ -8,6 +8,8 @@ export interface BuildSettings {
   authHost: string;
   realtimeDomain: string;
   liveKeyPrefix: string;
+  /** How long a browser sign-in waits; 180 s unless a build for the tests names a shorter time. */
+  browserSignInTimeoutMs?: number;
 }
 
 export const buildSettings: BuildSettings = settings;
