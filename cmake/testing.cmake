@@ -13,11 +13,12 @@ function(quillane_add_gtest name)
 endfunction()
 
 # Whether every system test runs in a network of its own: tests/support/
-# isolated-session makes one when run as root and unshare works. Then nothing
-# a test starts meets another test's processes (the bridge's fixed loopback
-# port and the stand-in service's port are its own; HOME, the XDG folders,
-# the session bus, the instance lock and the X and Wayland displays are
-# private to every test anyway), and the system tests run side by side.
+# isolated-session makes one when run as root and unshare works, with a
+# folder of X sockets of its own. Then nothing a test starts meets another
+# test's processes (the bridge's fixed loopback port, the stand-in service's
+# port and the X display numbers are its own; HOME, the XDG folders, the
+# session bus, the instance lock and the Wayland sockets are private to every
+# test anyway), and the system tests run side by side.
 # Elsewhere they share the machine's loopback ports and take turns under one
 # lock. Decided each time the build is configured, as the user who runs it;
 # -DQUILLANE_SERIAL_SYSTEM_TESTS=ON makes them take turns in any case.
@@ -25,7 +26,7 @@ option(QUILLANE_SERIAL_SYSTEM_TESTS "System tests take turns even where each has
 set(QUILLANE_TESTS_PRIVATE_NETWORK OFF)
 execute_process(COMMAND id -u OUTPUT_VARIABLE _quillane_uid OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 if(_quillane_uid STREQUAL "0" AND NOT QUILLANE_SERIAL_SYSTEM_TESTS)
-  execute_process(COMMAND unshare --net true RESULT_VARIABLE _quillane_unshare OUTPUT_QUIET ERROR_QUIET)
+  execute_process(COMMAND unshare --net --mount true RESULT_VARIABLE _quillane_unshare OUTPUT_QUIET ERROR_QUIET)
   if(_quillane_unshare EQUAL 0)
     set(QUILLANE_TESTS_PRIVATE_NETWORK ON)
   endif()

@@ -5,6 +5,7 @@ them from outside the way a desktop would (xprop, xwininfo, xclip, xdotool).
 Every process a test starts is tracked and stopped by PID when the test ends.
 """
 
+import fcntl
 import os
 import re
 import shutil
@@ -43,6 +44,11 @@ class Processes:
 
     def __init__(self):
         self._procs = []
+        self._releases = []
+
+    def release_when_stopped(self, release):
+        """Calls `release` once every process is stopped."""
+        self._releases.append(release)
 
     def start(self, argv, env=None, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, **kwargs):
         proc = subprocess.Popen(argv, env=env, stdout=stdout, stderr=stderr, start_new_session=True, **kwargs)
@@ -68,20 +74,63 @@ class Processes:
         for proc in reversed(self._procs):
             self.stop(proc)
         self._procs.clear()
+        for release in reversed(self._releases):
+            release()
+        self._releases.clear()
+
+
+# The tests' X servers take display numbers from this range, each number held
+# by a lock of the test's process while its server runs. A server left to
+# choose (-displayfd) takes the first number whose sockets it can bind, and in
+# a network namespace of its own it sees no other server's: servers of tests
+# running side by side would all take :0, and share the keymap file the X
+# server compiles under the display's number.
+FIRST_DISPLAY = 100
+LAST_DISPLAY = 999
+
+
+def claim_display_number():
+    """A display number free of other tests' and other X servers, with the
+    descriptor that holds it (closing it gives the number back)."""
+    for number in range(FIRST_DISPLAY, LAST_DISPLAY + 1):
+        try:
+            fd = os.open(f"/tmp/quillane-display-{number}.lock", os.O_RDONLY | os.O_CREAT | os.O_NOFOLLOW | os.O_CLOEXEC,
+                         0o644)
+        except OSError:
+            continue
+        try:
+            fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        except OSError:
+            os.close(fd)
+            continue
+        if os.path.exists(f"/tmp/.X{number}-lock"):  # a server outside the tests, or one left running
+            os.close(fd)
+            continue
+        return number, fd
+    raise RuntimeError("no free X display number")
 
 
 class XServer:
     """An Xvfb display, optionally with openbox managing its windows."""
 
     def __init__(self, processes, window_manager=True, size="1280x800x24"):
-        read_fd, write_fd = os.pipe()
-        self.xvfb = processes.start(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp", "+extension", "XFIXES"],
-            pass_fds=(write_fd,))
-        os.close(write_fd)
-        with os.fdopen(read_fd) as pipe:
-            number = pipe.readline().strip()
-        if not number:
+        for _attempt in range(5):
+            claimed, hold = claim_display_number()
+            read_fd, write_fd = os.pipe()
+            self.xvfb = processes.start(
+                ["Xvfb", f":{claimed}", "-displayfd", str(write_fd), "-screen", "0", size, "-nolisten", "tcp",
+                 "+extension", "XFIXES"],
+                pass_fds=(write_fd,))
+            os.close(write_fd)
+            with os.fdopen(read_fd) as pipe:
+                number = pipe.readline().strip()
+            if number:
+                processes.release_when_stopped(lambda: os.close(hold))
+                break
+            # The number was taken after all (a server without a lock file).
+            self.xvfb.wait()
+            os.close(hold)
+        else:
             raise RuntimeError("Xvfb did not start")
         self.display = ":" + number
         self.env = dict(os.environ, DISPLAY=self.display, XDG_SESSION_TYPE="x11", GDK_BACKEND="x11")
