@@ -10,6 +10,11 @@ PSS and private memory from /proc/<pid>/smaps_rollup:
 - after FULL_CLIPS more clips on that full history (the oldest are cut, so
   the list stays at 250): the growth per clip.
 
+PSS depends on how many other programs on the machine map the same library
+pages at the moment of reading; run as root, each reading also gives the
+program's resident pages counted once ("alone"): the PSS it would have with
+nothing else sharing its libraries, steady on a loaded machine.
+
 BUILDS names one or more build folders ("name=folder" separated by spaces,
 build/ by default); with two, every run measures both, alternately, in the
 same X server, so a loaded machine weighs on both alike. Prints each run and
@@ -21,6 +26,7 @@ import json
 import os
 import shutil
 import statistics
+import struct
 import sys
 import tempfile
 import time
@@ -82,6 +88,48 @@ def memory_kib(pids):
     return pss, private
 
 
+def resident_frames(pid):
+    """The physical frames of the resident pages of `pid`; reading them needs root."""
+    ranges, current = [], None
+    with open(f"/proc/{pid}/smaps") as f:
+        for line in f:
+            head = line.split(None, 1)[0]
+            if "-" in head and not head.endswith(":"):
+                current = [int(v, 16) // 4096 for v in head.split("-")]
+            elif head == "Rss:" and current and int(line.split()[1]) > 0:
+                ranges.append(current)
+    frames = set()
+    with open(f"/proc/{pid}/pagemap", "rb") as pagemap:
+        for page, last in ranges:
+            while page < last:
+                count = min(1 << 16, last - page)
+                pagemap.seek(page * 8)
+                data = pagemap.read(count * 8)
+                if data.count(0) != len(data):  # most of a large reservation is absent
+                    for (entry,) in struct.iter_unpack("<Q", data):
+                        if entry >> 63:
+                            frames.add(entry & ((1 << 55) - 1))
+                page += count
+    return frames
+
+
+def alone_mb(pids):
+    """Every resident page of the program counted once, whoever else maps it: the
+    PSS the program would have alone on the machine (an upper bound), unlike PSS
+    independent of other programs that share its libraries. None without root."""
+    frames = set()
+    try:
+        for pid in pids:
+            try:
+                frames |= resident_frames(pid)
+            except FileNotFoundError:
+                pass
+    except PermissionError:
+        return None
+    frames.discard(0)
+    return len(frames) * 4 / 1024 if frames else None
+
+
 class Session:
     """A fresh home for one start of the program in the shared X server."""
 
@@ -97,7 +145,7 @@ class Session:
 
 
 def measure(proc):
-    """(PSS MB, private MB, per-process text) over the program's processes."""
+    """(PSS MB, private MB, per-process text, alone MB or None) over the program's processes."""
     pids = descendants(proc.pid)
     pss, private = memory_kib(pids)
     parts = []
@@ -110,7 +158,11 @@ def measure(proc):
         p, v = memory_kib([pid])
         if p:
             parts.append(f"{name} {p / 1024:.1f}/{v / 1024:.1f}")
-    return pss / 1024, private / 1024, ", ".join(parts)
+    return pss / 1024, private / 1024, ", ".join(parts), alone_mb(pids)
+
+
+def alone_text(alone):
+    return f"{alone:.1f} MB alone" if alone is not None else "alone not measured (needs root)"
 
 
 def start(processes, x, program, env):
@@ -142,11 +194,12 @@ def one_run(processes, x, name, program, run):
     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"}})
     proc = start(processes, x, program, session.env)
     time.sleep(SETTLE_S)
-    pss0, priv0, parts = measure(proc)
-    print(f"{name} run {run}: empty start {pss0:.1f} MB PSS, {priv0:.1f} MB private ({parts})", flush=True)
+    pss0, priv0, parts, alone0 = measure(proc)
+    print(f"{name} run {run}: empty start {pss0:.1f} MB PSS, {priv0:.1f} MB private, {alone_text(alone0)} ({parts})",
+          flush=True)
     stored = capture(processes, x, session.env, CLIPS, run, "a")
     time.sleep(SETTLE_S)
-    pss1, priv1, parts = measure(proc)
+    pss1, priv1, parts, _ = measure(proc)
     figures.update(empty_pss=pss0, empty_private=priv0,
                    grow_empty_pss=(pss1 - pss0) * 1024 / max(1, stored),
                    grow_empty_private=(priv1 - priv0) * 1024 / max(1, stored))
@@ -161,14 +214,16 @@ def one_run(processes, x, name, program, run):
     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"}, CLIPS_KEY: stored_text_clips(HISTORY)})
     proc = start(processes, x, program, session.env)
     time.sleep(SETTLE_S)
-    pss2, priv2, parts = measure(proc)
-    print(f"{name} run {run}: start with {HISTORY} clips {pss2:.1f} MB PSS, {priv2:.1f} MB private ({parts})",
-          flush=True)
+    pss2, priv2, parts, alone2 = measure(proc)
+    print(f"{name} run {run}: start with {HISTORY} clips {pss2:.1f} MB PSS, {priv2:.1f} MB private, "
+          f"{alone_text(alone2)} ({parts})", flush=True)
     figures.update(full_pss=pss2, full_private=priv2)
+    if alone0 is not None and alone2 is not None:
+        figures.update(empty_alone=alone0, full_alone=alone2)
     if FULL_CLIPS:
         stored = capture(processes, x, session.env, FULL_CLIPS, run, "b")
         time.sleep(SETTLE_S)
-        pss3, priv3, parts = measure(proc)
+        pss3, priv3, parts, _ = measure(proc)
         figures.update(grow_full_pss=(pss3 - pss2) * 1024 / max(1, stored),
                        grow_full_private=(priv3 - priv2) * 1024 / max(1, stored))
         print(f"{name} run {run}: after {stored} more clips {pss3:.1f} MB PSS, {priv3:.1f} MB private: "
@@ -196,6 +251,8 @@ def main():
               ("grow_empty_private", f"KB private per clip over {CLIPS} clips from empty"),
               ("full_pss", f"MB PSS at start, {HISTORY} clips stored (aim under 160)"),
               ("full_private", f"MB private at start, {HISTORY} clips stored"),
+              ("empty_alone", "MB alone (every resident page once) at start, empty"),
+              ("full_alone", f"MB alone (every resident page once) at start, {HISTORY} clips stored"),
               ("grow_full_pss", f"KB PSS per clip over {FULL_CLIPS} clips on a full history (aim under 20)"),
               ("grow_full_private", f"KB private per clip over {FULL_CLIPS} clips on a full history")]
     print("medians:")
