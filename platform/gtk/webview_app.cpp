@@ -90,6 +90,25 @@ void activate_cb(GtkApplication*, gpointer user_data) {
 
 void shutdown_cb(GApplication*, gpointer user_data) { static_cast<Impl*>(user_data)->shut_down(); }
 
+// Whether another instance already holds the application's name on the
+// session bus; true also when there is no bus to ask, where a lock file
+// decides later.
+bool application_name_is_owned(const std::string& application_id) {
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+  if (!bus) return true;
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                "org.freedesktop.DBus", "NameHasOwner",
+                                                g_variant_new("(s)", application_id.c_str()), G_VARIANT_TYPE("(b)"),
+                                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+  // The connection is the process's shared one, which the application
+  // registers on next; it stays open.
+  if (!reply) return true;
+  gboolean owned = TRUE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned != FALSE;
+}
+
 }  // namespace
 
 void Impl::shut_down() {
@@ -102,7 +121,74 @@ void Impl::shut_down() {
   webview = nullptr;
 }
 
+void Impl::start_page() {
+  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
+      "base-data-directory", options.data_directory.c_str(), "base-cache-directory", options.cache_directory.c_str(),
+      nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+  g_object_unref(data_manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  webkit_web_context_register_uri_scheme(context, options.page_scheme.c_str(), serve_request_cb, this, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, options.page_scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, options.page_scheme.c_str());
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
+                   G_CALLBACK(script_message_cb), this);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
+
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+  webkit_settings_set_enable_page_cache(settings, FALSE);
+  webkit_settings_set_enable_webgl(settings, FALSE);
+  webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
+
+  webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
+                                         content, "settings", settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+  g_object_unref(context);
+  g_signal_connect(webview, "decide-policy", G_CALLBACK(decide_policy_cb), this);
+  g_signal_connect(webview, "load-changed", G_CALLBACK(load_changed_cb), this);
+  g_signal_connect(webview, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
+  g_signal_connect(webview, "button-press-event", G_CALLBACK(button_press_cb), this);
+  // The page's own context menu entries (reload, inspect) have no place in a picker.
+  g_signal_connect(webview, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
+                                                           WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  std::string uri = page_origin() + std::string(options.window.page);
+  webkit_web_view_load_uri(webview, uri.c_str());
+}
+
 void Impl::build_window() {
+  if (!webview) start_page();
+  // The theme's start script and the font style sheet go in after the load
+  // was sent but before its document exists: the web process takes them in
+  // the order they were sent, ahead of the page's response, so they are in
+  // place at document start.
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(webview);
+  if (!page_start_script.empty()) {
+    WebKitUserScript* start = webkit_user_script_new(page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, start);
+    webkit_user_script_unref(start);
+  }
+  if (std::string style = page_start_style ? page_start_style() : std::string(); !style.empty()) {
+    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(style.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                              WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+  }
   const WindowSpec& spec = options.window;
   window = gtk_application_window_new(application);
   GtkWindow* gtk_window = GTK_WINDOW(window);
@@ -141,71 +227,12 @@ void Impl::build_window() {
     g_bytes_unref(pixels);
   }
 
-  WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
-      "base-data-directory", options.data_directory.c_str(), "base-cache-directory", options.cache_directory.c_str(),
-      nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
-  g_object_unref(data_manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
-  webkit_web_context_register_uri_scheme(context, options.page_scheme.c_str(), serve_request_cb, this, nullptr);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, options.page_scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, options.page_scheme.c_str());
-
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
-  WebKitUserScript* script = webkit_user_script_new(kBridgeScript, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-  webkit_user_content_manager_add_script(content, script);
-  webkit_user_script_unref(script);
-  if (!page_start_script.empty()) {
-    WebKitUserScript* start = webkit_user_script_new(page_start_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, start);
-    webkit_user_script_unref(start);
-  }
-  if (std::string style = page_start_style ? page_start_style() : std::string(); !style.empty()) {
-    WebKitUserStyleSheet* sheet = webkit_user_style_sheet_new(style.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                              WEBKIT_USER_STYLE_LEVEL_AUTHOR, nullptr, nullptr);
-    webkit_user_content_manager_add_style_sheet(content, sheet);
-    webkit_user_style_sheet_unref(sheet);
-  }
-  g_signal_connect(content, (std::string("script-message-with-reply-received::") + kMessageChannel).c_str(),
-                   G_CALLBACK(script_message_cb), this);
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kMessageChannel, nullptr);
-
-  WebKitSettings* settings = webkit_settings_new();
-  webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-  webkit_settings_set_enable_developer_extras(settings, FALSE);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
-  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
-  webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-  webkit_settings_set_enable_page_cache(settings, FALSE);
-  webkit_settings_set_enable_webgl(settings, FALSE);
-  webkit_settings_set_media_playback_requires_user_gesture(settings, TRUE);
-
-  webview = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager",
-                                         content, "settings", settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
-  g_object_unref(context);
   if (has_background) webkit_web_view_set_background_color(webview, &background);
-  g_signal_connect(webview, "decide-policy", G_CALLBACK(decide_policy_cb), this);
-  g_signal_connect(webview, "load-changed", G_CALLBACK(load_changed_cb), this);
-  g_signal_connect(webview, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), this);
-  g_signal_connect(webview, "button-press-event", G_CALLBACK(button_press_cb), this);
-  // The page's own context menu entries (reload, inspect) have no place in a picker.
-  g_signal_connect(webview, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*, GdkEvent*,
-                                                           WebKitHitTestResult*, gpointer) -> gboolean { return TRUE; }),
-                   nullptr);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(webview));
 
   g_signal_connect(window, "delete-event", G_CALLBACK(delete_event_cb), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(focus_in_cb), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(focus_out_cb), this);
-
-  std::string uri = page_origin() + std::string(spec.page);
-  webkit_web_view_load_uri(webview, uri.c_str());
 
   gtk_widget_show(GTK_WIDGET(webview));
   if (spec.visible) {
@@ -251,6 +278,11 @@ std::unique_ptr<WebviewApp> WebviewApp::create(WebviewAppOptions options, std::s
   raw->handle = make_gtk_app_handle(raw);
   g_signal_connect(raw->application, "activate", G_CALLBACK(activate_cb), raw);
   g_signal_connect(raw->application, "shutdown", G_CALLBACK(shutdown_cb), raw);
+  // The web process takes longer to start than everything the window still
+  // needs (the GTK theme, the registration, the window), so the page starts
+  // loading now when this start will be the one that runs. A start that will
+  // hand over to a running instance leaves it to the window.
+  if (!raw->options.single_instance || !application_name_is_owned(raw->options.application_id)) raw->start_page();
   return std::unique_ptr<WebviewApp>(new WebviewApp(std::move(impl)));
 }
 

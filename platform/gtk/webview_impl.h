@@ -67,6 +67,8 @@ struct WebviewApp::Impl {
   // A framework operation the page called; `reply` answers it, now or later.
   void framework_operation(std::string_view operation, const Json& args, WebKitScriptMessageReply* reply,
                            JSCContext* context);
+  // Creates the webview and sends its page's load; the web process starts.
+  void start_page();
   void build_window();
   void shut_down();
 };
