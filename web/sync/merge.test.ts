@@ -159,7 +159,7 @@ describe("realtime merges over generated event sequences", () => {
 
   it("keep ids unique, pinned clips first, and never show a secret row's content", () => {
     fc.assert(
-      fc.property(fc.array(eventArb, { maxLength: 40 }), fc.array(fc.constantFrom("h1", "h2"), { maxLength: 2 }), (events, suppressedHashes) => {
+      fc.property(fc.array(eventArb, { maxLength: 40 }), fc.array(fc.constantFrom<string>("h1", "h2"), { maxLength: 2 }), (events, suppressedHashes) => {
         let list: ClipRecord[] = [clip("local_a", { content_hash: "h1" }), clip("local_b", { content_hash: "h9" })];
         const suppressed = (_id: string, hash?: string | null) => Boolean(hash) && suppressedHashes.includes(hash!);
         for (const event of events) {
