@@ -7,7 +7,6 @@ import { defaultCollectionColor } from "./CollectionSelector";
 import { Icon } from "./icons";
 import { keyNames } from "./keyboard";
 import { ErrorBoundary } from "./ErrorBoundary";
-import { Tooltip } from "./Tooltip";
 
 export interface ClipCardHandlers {
   onCopy(clip: ClipRecord, keepOpen: boolean): void;
@@ -149,55 +148,55 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
         </div>
       </div>
       <div class="row-actions">
-        <Tooltip label={secret ? "Unlock & decrypt secret" : "Copy clip"} side="top">
-          <button
-            type="button"
-            class="icon-btn"
-            aria-label={secret ? "Unlock & decrypt secret" : "Copy clip"}
-            onClick={(e) => { stop(e); handlers.onCopy(clip, e.shiftKey); }}
-          >
-            {copied ? (
-              <Icon name="check" size={14} class="success" />
-            ) : secret ? (
-              <Icon name="lockOpen" size={14} class="amber" />
-            ) : (
-              <Icon name="copy" size={14} />
-            )}
-          </button>
-        </Tooltip>
+        <button
+          type="button"
+          data-tip={secret ? "Unlock & decrypt secret" : "Copy clip"}
+          data-tip-side="top"
+          class="icon-btn"
+          aria-label={secret ? "Unlock & decrypt secret" : "Copy clip"}
+          onClick={(e) => { stop(e); handlers.onCopy(clip, e.shiftKey); }}
+        >
+          {copied ? (
+            <Icon name="check" size={14} class="success" />
+          ) : secret ? (
+            <Icon name="lockOpen" size={14} class="amber" />
+          ) : (
+            <Icon name="copy" size={14} />
+          )}
+        </button>
         {isPlainClip(clip) ? (
-          <Tooltip label="Encrypt to Secret Vault (E2EE)" side="top">
-            <button
-              type="button"
-              class="icon-btn"
-              aria-label="Encrypt to Secret Vault (E2EE)"
-              onClick={(e) => { stop(e); handlers.onEncrypt(clip); }}
-            >
-              <Icon name="lock" size={14} class="amber" />
-            </button>
-          </Tooltip>
+          <button
+            type="button"
+            data-tip="Encrypt to Secret Vault (E2EE)"
+            data-tip-side="top"
+            class="icon-btn"
+            aria-label="Encrypt to Secret Vault (E2EE)"
+            onClick={(e) => { stop(e); handlers.onEncrypt(clip); }}
+          >
+            <Icon name="lock" size={14} class="amber" />
+          </button>
         ) : null}
-        <Tooltip label={`${clip.is_pinned ? "Unpin clip" : "Pin clip"} (${keyNames.pin})`} side="top">
-          <button
-            type="button"
-            class={clip.is_pinned ? "icon-btn active" : "icon-btn"}
-            aria-label={clip.is_pinned ? "Unpin clip" : "Pin clip"}
-            aria-pressed={Boolean(clip.is_pinned)}
-            onClick={(e) => { stop(e); handlers.onPin(clip); }}
-          >
-            <Icon name="pin" size={14} />
-          </button>
-        </Tooltip>
-        <Tooltip label={`Move to Trash (${keyNames.delete})`} side="top">
-          <button
-            type="button"
-            class="icon-btn danger"
-            aria-label="Move to Trash"
-            onClick={(e) => { stop(e); handlers.onDelete(clip); }}
-          >
-            <Icon name="trash" size={14} />
-          </button>
-        </Tooltip>
+        <button
+          type="button"
+          data-tip={`${clip.is_pinned ? "Unpin clip" : "Pin clip"} (${keyNames.pin})`}
+          data-tip-side="top"
+          class={clip.is_pinned ? "icon-btn active" : "icon-btn"}
+          aria-label={clip.is_pinned ? "Unpin clip" : "Pin clip"}
+          aria-pressed={Boolean(clip.is_pinned)}
+          onClick={(e) => { stop(e); handlers.onPin(clip); }}
+        >
+          <Icon name="pin" size={14} />
+        </button>
+        <button
+          type="button"
+          data-tip={`Move to Trash (${keyNames.delete})`}
+          data-tip-side="top"
+          class="icon-btn danger"
+          aria-label="Move to Trash"
+          onClick={(e) => { stop(e); handlers.onDelete(clip); }}
+        >
+          <Icon name="trash" size={14} />
+        </button>
       </div>
     </>
   );

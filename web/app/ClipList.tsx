@@ -5,6 +5,7 @@ import { ListedClipCard } from "./ClipCard";
 import type { ClipCardHandlers } from "./ClipCard";
 import { relativeTime } from "./clipView";
 import { ErrorBoundary } from "./ErrorBoundary";
+import { useListTooltip } from "./listTooltip";
 import { useProgressiveCount } from "./progressive";
 import { useCheckAfterFrame, useShownCards } from "./shownCards";
 
@@ -13,6 +14,7 @@ export const unreadableListText = "The clip list cannot be shown";
 /**
  * The visible clips as cards, rendered in batches after the first screenful;
  * the cards well below the view wait undisplayed until it comes near them.
+ * The cards' buttons share one tooltip, which the list shows.
  */
 export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, collections, now, handlers, listRef }: {
   clips: readonly ClipRecord[];
@@ -31,6 +33,7 @@ export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, coll
   const shown = useShownCards(clips.length, selectedIndex, query);
   const element = useRef<HTMLDivElement | null>(null);
   useCheckAfterFrame(shown, () => element.current);
+  useListTooltip(() => element.current);
   const setRef = useCallback(
     (node: HTMLDivElement | null) => {
       element.current = node;
