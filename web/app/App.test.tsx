@@ -4,6 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ClipRecord } from "../sync/types";
 import { App } from "./App";
 import { unreadableText } from "./ClipCard";
+import { keyNames } from "./keyboard";
 import { createAppStore } from "./store/appStore";
 import { captureSeqKey, localClipsKey, sessionKey } from "./storage";
 import type { CloudActions } from "./cloud";
@@ -466,6 +467,50 @@ describe("row actions", () => {
     fireEvent.click(within(cards()[0]).getByRole("button", { name: "Move to Trash" }));
     await screen.findByText("Moved clip to Trash");
     expect(storedClips().map((c) => c.content)).toEqual(["b", "c"]);
+  });
+
+  it("shares one tooltip between the cards' buttons, shown on hover or a keyboard focus", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" })]);
+    await renderApp();
+    const tips = () => document.querySelectorAll('[role="tooltip"]');
+    const copy = within(cards()[1]).getByRole("button", { name: "Copy clip" });
+    const pin = within(cards()[1]).getByRole("button", { name: "Pin clip" });
+    expect(tips()).toHaveLength(0);
+    fireEvent.pointerOver(copy);
+    expect(screen.getByRole("tooltip").textContent).toBe("Copy clip");
+    expect(screen.getByRole("tooltip").className).toBe("ql-tip-bubble top");
+    expect(screen.getByRole("tooltip").parentElement).toBe(copy);
+    // Onto the icon inside the button, then over to the next button: one tip, the next one's.
+    fireEvent.pointerOut(copy, { relatedTarget: copy.firstElementChild });
+    fireEvent.pointerOver(copy.firstElementChild!);
+    expect(tips()).toHaveLength(1);
+    fireEvent.pointerOut(copy, { relatedTarget: pin });
+    fireEvent.pointerOver(pin);
+    expect(Array.from(tips(), (tip) => tip.textContent)).toEqual([`Pin clip (${keyNames.pin})`]);
+    fireEvent.pointerOut(pin, { relatedTarget: cards()[1] });
+    expect(tips()).toHaveLength(0);
+    // A keyboard focus shows it and keeps it while the label follows the clip.
+    fireEvent.focusIn(pin);
+    expect(screen.getByRole("tooltip").parentElement).toBe(pin);
+    fireEvent.click(pin);
+    await waitFor(() => expect(screen.getByRole("tooltip").textContent).toBe(`Unpin clip (${keyNames.pin})`));
+    fireEvent.focusOut(pin);
+    expect(tips()).toHaveLength(0);
+    // A click: the focus it brings shows no tip, and the press closes an open one.
+    fireEvent.pointerDown(copy);
+    fireEvent.focusIn(copy);
+    expect(tips()).toHaveLength(0);
+    fireEvent.pointerOver(copy);
+    fireEvent.pointerDown(copy);
+    expect(tips()).toHaveLength(0);
+    fireEvent.pointerOver(pin);
+    fireEvent(window, new Event("blur"));
+    expect(tips()).toHaveLength(0);
+    fireEvent.focusIn(pin);
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    fireEvent(document, new Event("visibilitychange"));
+    hidden.mockRestore();
+    expect(tips()).toHaveLength(0);
   });
 
   it("reports a failed clipboard write and does not hide", async () => {
