@@ -1,7 +1,8 @@
 // The application component: composes the views over the application store.
 // State and operations live in the store; this wires the views to them.
 
-import { useEffect, useMemo, useRef } from "preact/hooks";
+import { memo } from "preact/compat";
+import { useCallback, useEffect, useMemo, useRef } from "preact/hooks";
 import { suggestTransforms } from "../logic/transforms";
 import { AccountCard } from "./AccountCard";
 import { DetectionBar, SignInBar, VaultStatusBar } from "./Banners";
@@ -9,6 +10,7 @@ import { isNativeShell, openExternal } from "./bridge";
 import type { ClipCardHandlers } from "./ClipCard";
 import { ClipList } from "./ClipList";
 import { filterCounts, isPlainClip } from "./clipView";
+import type { FilterCounts } from "./clipView";
 import type { CloudActions, CloudFactory } from "./cloud";
 import type { ServerClient } from "./serverClient";
 import { EmptyState } from "./EmptyState";
@@ -31,6 +33,20 @@ export { searchFocusDelayMs } from "./store/appStore";
 export type { View } from "./store/picker";
 
 const maxOfferedTransforms = 6;
+
+// A capture changes the list and the selection, not what these show: they
+// render again only when their own props change.
+const TitleBarView = memo(TitleBar);
+const SearchSectionView = memo(SearchSection);
+const SignInBarView = memo(SignInBar);
+const FooterView = memo(Footer);
+const RevealSheetView = memo(RevealSheet);
+const SaveSheetView = memo(SaveSheet);
+const ToastView = memo(Toast);
+
+function sameCounts(a: FilterCounts, b: FilterCounts): boolean {
+  return a.pinned === b.pinned && a.component === b.component && a.secret === b.secret;
+}
 
 export interface AppProps {
   /** The cloud side, or what makes it from the state; without it every action does nothing. Read once, at mount. */
@@ -81,7 +97,12 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
 
   const collectionMap = picker.collectionMap();
   const visible = picker.visible();
-  const counts = useMemo(() => filterCounts(clips), [clips]);
+  const countsRef = useRef<FilterCounts | null>(null);
+  const counts = useMemo(() => {
+    const next = filterCounts(clips);
+    if (!countsRef.current || !sameCounts(countsRef.current, next)) countsRef.current = next;
+    return countsRef.current;
+  }, [clips]);
   const selectedClip = picker.selectedClip();
 
   const fittingTransforms = useMemo(() => {
@@ -220,16 +241,17 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
 
   const signedIn = Boolean(session);
   const openSettings = actions.openSettings;
+  const togglePause = useCallback(() => void actions.toggleCapturePause(), [actions]);
 
   return (
     <div class="app-shell">
-      <TitleBar
+      <TitleBarView
         pro={session?.user?.plan_tier === "pro"}
         collections={collections}
         activeCollectionId={config.activeCollectionId}
         onChooseCollection={actions.chooseCollection}
         paused={capturePaused}
-        onTogglePause={() => void actions.toggleCapturePause()}
+        onTogglePause={togglePause}
         signedIn={signedIn}
         syncing={syncing}
         onSync={actions.syncNow}
@@ -243,7 +265,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
       />
       {view === "picker" ? (
         <>
-          <SearchSection
+          <SearchSectionView
             search={search}
             onSearch={picker.changeSearch}
             inputRef={searchRef}
@@ -260,7 +282,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
               onDismiss={store.vault.dismissPendingSecret}
             />
           ) : null}
-          {!signedIn || sessionExpired ? <SignInBar expired={sessionExpired} onSignIn={openSettings} /> : null}
+          {!signedIn || sessionExpired ? <SignInBarView expired={sessionExpired} onSignIn={openSettings} /> : null}
           {filter === "secret" ? (
             <VaultStatusBar unlocked={vault.unlocked} onLock={() => store.vault.lockVault(false)} />
           ) : null}
@@ -314,10 +336,10 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
           onToast={actions.showToast}
         />
       )}
-      <Footer email={session?.user?.email ?? null} countdown={vault.countdown} onSignIn={openSettings} />
-      <RevealSheet vault={vault} handlers={revealHandlers} />
-      <SaveSheet vault={vault} handlers={saveHandlers} />
-      <Toast text={toast} />
+      <FooterView email={session?.user?.email ?? null} countdown={vault.countdown} onSignIn={openSettings} />
+      <RevealSheetView vault={vault} handlers={revealHandlers} />
+      <SaveSheetView vault={vault} handlers={saveHandlers} />
+      <ToastView text={toast} />
     </div>
   );
 }

@@ -109,9 +109,27 @@ export function visibleClips(clips: readonly ClipRecord[], query: VisibleQuery):
   });
 }
 
+// The list renders every card's time against the same `now` until the clock
+// ticks; a capture then works out only the new card's, not every one again.
+let timesNow = Number.NaN;
+const timesAtNow = new Map<string | number, string>();
+
 /** "just now", then whole minutes, hours and days: "5m", "3h", "2d". */
 export function relativeTime(timestamp: string | number | null | undefined, now: number = Date.now()): string {
   if (timestamp === null || timestamp === undefined || timestamp === "") return "now";
+  if (now !== timesNow || timesAtNow.size > 4096) {
+    timesNow = now;
+    timesAtNow.clear();
+  }
+  let text = timesAtNow.get(timestamp);
+  if (text === undefined) {
+    text = timeSince(timestamp, now);
+    timesAtNow.set(timestamp, text);
+  }
+  return text;
+}
+
+function timeSince(timestamp: string | number, now: number): string {
   const text = String(timestamp);
   const time = /^\d+$/.test(text) ? Number(text) : Date.parse(text);
   if (!Number.isFinite(time)) return "now";
