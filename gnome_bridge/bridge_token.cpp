@@ -10,6 +10,7 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/files/private_file.h"
 #include "platform/text/unicode_text.h"
 
 namespace quillane {
@@ -54,38 +55,6 @@ std::optional<std::string> usable_token(const std::filesystem::path& token_file)
   std::string_view token = trim_unicode_white_space(*content);
   if (token.size() < kMinimumBridgeTokenBytes) return std::nullopt;
   return std::string(token);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// Writes `content` to a new private file beside `path` and renames it over
-// `path`. mkstemp creates the file with mode 0600, so no other user can open
-// it at any point; the rename replaces the old file (a link or a file with
-// looser permissions included) in one step.
-bool replace_with_private_file(const std::filesystem::path& path, std::string_view content) {
-  std::string temp = path.string() + ".XXXXXX";
-  int fd = ::mkstemp(temp.data());
-  if (fd < 0) return false;
-  bool ok = write_all(fd, content);
-  ::fchmod(fd, 0600);  // mkstemp's mode already; said once more in case of an unusual libc
-  ok = ::close(fd) == 0 && ok;
-  if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    return false;
-  }
-  ::chmod(path.c_str(), 0600);  // errors ignored
-  return true;
 }
 
 }  // namespace

@@ -8,20 +8,10 @@
 #include <charconv>
 #include <fstream>
 
+#include "platform/files/private_file.h"
+
 namespace quillane {
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return true;
-}
 
 // The stored number as the page writes it (decimal digits), or nothing.
 std::optional<std::uint64_t> parse_seq(const std::optional<std::string>& text) {
@@ -120,16 +110,7 @@ bool CaptureJournal::rewrite(const std::vector<std::string>& lines) const {
   if (lines.empty()) return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
-  const std::string temporary = path_ + ".new";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool ok = write_all(fd, text);
-  ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), path_.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  return replace_with_private_file(path_, text);
 }
 
 }  // namespace quillane
