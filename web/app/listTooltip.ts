@@ -80,22 +80,19 @@ export function useListTooltip(list: () => HTMLElement | null) {
     const onFocusOut = (event: FocusEvent) => closeIfOn(tipOf(event.target));
     const onVisibility = () => document.hidden && close();
 
-    root.addEventListener("pointerover", onOver);
-    root.addEventListener("pointerout", onOut);
-    root.addEventListener("pointerdown", onDown);
-    root.addEventListener("focusin", onFocusIn);
-    root.addEventListener("focusout", onFocusOut);
-    window.addEventListener("blur", close);
-    document.addEventListener("visibilitychange", onVisibility);
+    const listeners: [EventTarget, string, (event: never) => void][] = [
+      [root, "pointerover", onOver],
+      [root, "pointerout", onOut],
+      [root, "pointerdown", onDown],
+      [root, "focusin", onFocusIn],
+      [root, "focusout", onFocusOut],
+      [window, "blur", close],
+      [document, "visibilitychange", onVisibility],
+    ];
+    for (const [target, type, listener] of listeners) target.addEventListener(type, listener as EventListener);
     return () => {
       close();
-      root.removeEventListener("pointerover", onOver);
-      root.removeEventListener("pointerout", onOut);
-      root.removeEventListener("pointerdown", onDown);
-      root.removeEventListener("focusin", onFocusIn);
-      root.removeEventListener("focusout", onFocusOut);
-      window.removeEventListener("blur", close);
-      document.removeEventListener("visibilitychange", onVisibility);
+      for (const [target, type, listener] of listeners) target.removeEventListener(type, listener as EventListener);
     };
   }, []);
 }
