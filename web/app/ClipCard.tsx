@@ -1,4 +1,5 @@
 import { memo } from "preact/compat";
+import { useRef } from "preact/hooks";
 import type { CollectionRecord, ClipRecord } from "../sync/types";
 import type { SnipFormat } from "./clipActions";
 import { deriveClip } from "./clipDerived";
@@ -48,6 +49,13 @@ type BodyProps = Omit<ClipCardProps, "selected" | "shown">;
  * only when the clip, its look or its time changed.
  */
 export const ListedClipCard = memo(function ListedClipCard({ clip, selected, shown, handlers, ...body }: ClipCardProps) {
+  // A card that has never been shown holds no contents: nothing of it is
+  // laid out or painted, and a search that drops it or brings it back then
+  // creates or takes down one element, not a few dozen. Once shown, its
+  // contents stay while it waits again, so scrolling back and forth does not
+  // build them anew.
+  const built = useRef(false);
+  built.current ||= shown;
   return (
     <div
       class={selected ? "clip-card selected" : shown ? "clip-card" : "clip-card waiting"}
@@ -56,9 +64,11 @@ export const ListedClipCard = memo(function ListedClipCard({ clip, selected, sho
       onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
       onMouseMove={(event) => handlers.onPointerOver(clip, event.screenX, event.screenY)}
     >
-      <ErrorBoundary fallback={<div class="clip-main"><div class="clip-content">{unreadableText}</div></div>}>
-        <CardBody clip={clip} handlers={handlers} {...body} />
-      </ErrorBoundary>
+      {built.current ? (
+        <ErrorBoundary fallback={<div class="clip-main"><div class="clip-content">{unreadableText}</div></div>}>
+          <CardBody clip={clip} handlers={handlers} {...body} />
+        </ErrorBoundary>
+      ) : null}
     </div>
   );
 });

@@ -58,8 +58,15 @@ async function timeChange(into: Timing, change: () => void, laidOut: () => void)
   into.next.push((await frame()) - start);
 }
 
+const mean = (values: number[]) => values.reduce((sum, value) => sum + value, 0) / Math.max(1, values.length);
+// The engine's clock counts whole milliseconds here, so medians sit on 16 or
+// 17; the means and the share of changes whose next frame came more than
+// 20 ms after (a frame that did not fit its period) tell apart what the
+// medians round together.
+const late = (values: number[]) => values.filter((value) => value > 20).length;
 const summary = (t: Timing) =>
-  `script ${fmt(median(t.script))} ms, layout ${fmt(median(t.layout))} ms, next frame ${fmt(median(t.next))} ms (medians of ${t.script.length})`;
+  `script ${fmt(median(t.script))} ms, layout ${fmt(median(t.layout))} ms, next frame ${fmt(median(t.next))} ms (medians of ${t.script.length}); ` +
+  `means ${fmt(mean(t.script))} / ${fmt(mean(t.layout))} / ${fmt(mean(t.next))} ms; next frame over 20 ms: ${late(t.next)} of ${t.next.length}`;
 
 const cardCount = () => document.querySelectorAll(".clip-card").length;
 /** Waits until the list stops growing (the cards below the first ones come in batches). */
