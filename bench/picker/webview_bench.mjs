@@ -4,7 +4,7 @@
 // harness of the build folder. Prints the harness's report lines.
 // Usage: node bench/picker/webview_bench.mjs [build-dir]   (under a display)
 
-import { spawnSync } from "node:child_process";
+import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
@@ -34,10 +34,23 @@ try {
       rolldownOptions: { output: { codeSplitting: false } },
     },
   });
-  const run = spawnSync(join(buildDir, "tests", "webview-harness"), [out, "300"], { encoding: "utf8", timeout: 330_000 });
-  process.stdout.write(run.stdout.split("\n").filter((line) => line.includes(": ")).join("\n") + "\n");
-  if (run.status !== 0) {
-    process.stderr.write(run.stderr.slice(-2000));
+  // The report lines pass on as they come, so a caller can act on one while
+  // the page runs (page_timing.py reads the processes' CPU time at marks).
+  const harness = spawn(join(buildDir, "tests", "webview-harness"), [out, "300"], { stdio: ["ignore", "pipe", "pipe"], timeout: 330_000 });
+  let pending = "";
+  let errors = "";
+  harness.stdout.setEncoding("utf8");
+  harness.stdout.on("data", (chunk) => {
+    const lines = (pending + chunk).split("\n");
+    pending = lines.pop() ?? "";
+    for (const line of lines) if (line.includes(": ")) process.stdout.write(line + "\n");
+  });
+  harness.stderr.setEncoding("utf8");
+  harness.stderr.on("data", (chunk) => (errors = (errors + chunk).slice(-2000)));
+  const status = await new Promise((resolve) => harness.on("close", (code) => resolve(code)));
+  if (pending.includes(": ")) process.stdout.write(pending + "\n");
+  if (status !== 0) {
+    process.stderr.write(errors);
     process.exitCode = 1;
   }
 } finally {

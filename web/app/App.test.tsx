@@ -269,9 +269,18 @@ describe("a long history", () => {
     const shownCards = () => cards().filter((c) => !c.classList.contains("waiting")).length;
     expect(shownCards()).toBeGreaterThanOrEqual(61);
     expect(cards().slice(0, shownCards()).every((c) => !c.classList.contains("waiting"))).toBe(true);
+    // The shown cards have their contents, and a waiting card that never was shown has none.
+    const built = () => cards().filter((c) => c.querySelector(".clip-content")).length;
+    expect(built()).toBe(shownCards());
+    fireEvent.input(input, { target: { value: "entry" } });
+    await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 15_000 });
+    expect(shownCards()).toBeLessThan(61);
+    expect(built()).toBe(shownCards());
+    fireEvent.input(input, { target: { value: "" } });
     key("End", { ctrlKey: true });
     expect(selectedText()).toBe("entry 119");
     await waitFor(() => expect(shownCards()).toBe(120));
+    expect(built()).toBe(120);
     await waitFor(() => expect(cards()).toHaveLength(120), { timeout: 15_000 });
     // A change of the list itself keeps every card in place.
     fireEvent.click(within(cards()[100]).getByRole("button", { name: "Pin clip" }));

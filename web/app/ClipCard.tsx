@@ -49,11 +49,11 @@ type BodyProps = Omit<ClipCardProps, "selected" | "shown">;
  * only when the clip, its look or its time changed.
  */
 export const ListedClipCard = memo(function ListedClipCard({ clip, selected, shown, handlers, ...body }: ClipCardProps) {
-  // A card that has never been shown holds no contents: nothing of it is
-  // laid out or painted, and a search that drops it or brings it back then
-  // creates or takes down one element, not a few dozen. Once shown, its
-  // contents stay while it waits again, so scrolling back and forth does not
-  // build them anew.
+  // A card that has never been shown holds no contents: nothing of it would
+  // be laid out or painted, and a search that drops it or brings it back
+  // then creates or takes down one element, not a few dozen. Once shown, its
+  // contents stay while it waits again (a capture pushes the last shown card
+  // down into the waiting ones), so they are not built anew.
   const built = useRef(false);
   built.current ||= shown;
   return (

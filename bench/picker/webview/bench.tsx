@@ -68,6 +68,18 @@ const summary = (t: Timing) =>
   `script ${fmt(median(t.script))} ms, layout ${fmt(median(t.layout))} ms, next frame ${fmt(median(t.next))} ms (medians of ${t.script.length}); ` +
   `means ${fmt(mean(t.script))} / ${fmt(mean(t.layout))} / ${fmt(mean(t.next))} ms; next frame over 20 ms: ${late(t.next)} of ${t.next.length}`;
 
+/**
+ * Marks for bench/picker/page_timing.py, which reads the CPU time of the
+ * webview's processes at each: `count` changes happened in between. A short
+ * pause lets the reading fall while the page is idle.
+ */
+const pause = () => new Promise((resolve) => setTimeout(resolve, 50));
+async function cpuMark(what: "start" | "end", name: string, count = 0) {
+  await pause();
+  await report(`cpu mark: ${what} ${name}${what === "end" ? ` ${count}` : ""}`);
+  await pause();
+}
+
 const cardCount = () => document.querySelectorAll(".clip-card").length;
 /** Waits until the list stops growing (the cards below the first ones come in batches). */
 const settled = async () => {
@@ -100,6 +112,47 @@ async function keystrokes(input: HTMLInputElement, rounds: number) {
     }
   }
   return { narrow, back };
+}
+
+/**
+ * Someone typing at ten keys a second, each key starting in a frame's
+ * animation callback as in `timeChange`, but without waiting for the list to
+ * become whole in between: a key often lands while the cards below the first
+ * ones are still coming in. Times each key's next frame, and every frame
+ * in between (`frames`: the time from one frame to the next).
+ */
+async function typing(input: HTMLInputElement, rounds: number) {
+  const keys = timing();
+  const frames: number[] = [];
+  const words = ["terminal", "#desktop", "q1"];
+  for (let round = 0; round < rounds; round++) {
+    for (const word of words) {
+      const texts = [...word].map((_, i) => word.slice(0, i + 1));
+      texts.push(...texts.slice(0, -1).reverse(), "");
+      let last = await frame();
+      for (const text of texts) {
+        // Frames pass until a tenth of a second since the last key.
+        let now = await frame();
+        while (now - last < 100) {
+          const next = await frame();
+          frames.push(next - now);
+          now = next;
+        }
+        last = now;
+        input.value = text;
+        input.dispatchEvent(new Event("input", { bubbles: true }));
+        await settle();
+        keys.script.push(performance.now() - now);
+        document.querySelector(".clip-list")?.getBoundingClientRect();
+        keys.layout.push(performance.now() - now);
+        const next = await frame();
+        keys.next.push(next - now);
+        frames.push(next - now);
+      }
+      await settled();
+    }
+  }
+  return { keys, frames };
 }
 
 async function arrowDowns(count: number) {
@@ -140,7 +193,9 @@ async function main() {
   for (let i = 0; i < 30; i++) await timeChange(idle, () => {}, () => document.body.getBoundingClientRect());
   await report(`idle frame (baseline): ${summary(idle)}`);
 
+  await cpuMark("start", "search-keystroke");
   const { narrow, back } = await keystrokes(input, ROUNDS);
+  await cpuMark("end", "search-keystroke", narrow.next.length + back.next.length);
   await report(`search keystroke that narrows the list: ${summary(narrow)}`);
   await report(`search keystroke that brings back all 250: ${summary(back)}`);
   const both: Timing = {
@@ -159,6 +214,17 @@ async function main() {
   input.dispatchEvent(new Event("input", { bubbles: true }));
   await settled();
   await report(`clearing the search until all 250 cards are in the document: ${fmt(performance.now() - clearFrom)} ms`);
+
+  {
+    await cpuMark("start", "typing-key");
+    const { keys, frames } = await typing(input, Math.max(1, ROUNDS / 2));
+    await cpuMark("end", "typing-key", keys.next.length);
+    await report(`typing at ten keys a second, each key: ${summary(keys)}`);
+    await report(
+      `typing at ten keys a second, every frame: median ${fmt(median(frames))} ms, mean ${fmt(mean(frames))} ms, ` +
+        `over 20 ms: ${late(frames)} of ${frames.length}, longest ${fmt(Math.max(...frames))} ms`,
+    );
+  }
 
   // Scrolling shows the waiting cards: scrolled step by step to the end, the
   // cards in view are always laid out, and at the end the last one is in view.
@@ -183,7 +249,9 @@ async function main() {
     window.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", ctrlKey: true, bubbles: true }));
     await frame();
   }
+  await cpuMark("start", "arrow-down");
   const down = await arrowDowns(ROUNDS * 20);
+  await cpuMark("end", "arrow-down", down.next.length);
   await report(`ArrowDown over 250 clips: ${summary(down)}`);
 
   if (benchOptions.get("diagnostics") !== "0") {
