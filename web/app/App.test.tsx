@@ -9,6 +9,7 @@ import { createAppStore } from "./store/appStore";
 import { captureSeqKey, localClipsKey, sessionKey } from "./storage";
 import type { CloudActions } from "./cloud";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
+import { storedHistory } from "./testing/storedHistory";
 
 let shell: FakeShell;
 
@@ -17,7 +18,7 @@ function store(clips: ClipRecord[]) {
 }
 
 function storedClips(): ClipRecord[] {
-  return JSON.parse(localStorage.getItem(localClipsKey) ?? "[]");
+  return storedHistory();
 }
 
 async function renderApp() {

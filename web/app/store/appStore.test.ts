@@ -4,6 +4,7 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { localClipsKey } from "../storage";
 import { clip, FakeShell, textChange } from "../testing/fakeShell";
+import { storedHistory } from "../testing/storedHistory";
 import { createAppStore } from "./appStore";
 import { cell, memoize } from "./cell";
 
@@ -44,7 +45,7 @@ describe("the application store", () => {
     await vi.waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
     shell.emit("clipboard-changed", textChange("new text", "h-new"));
     expect(store.clips.list.get().map((c) => c.content)).toEqual(["new text", "old"]);
-    expect(JSON.parse(localStorage.getItem(localClipsKey)!)).toHaveLength(2);
+    expect(storedHistory()).toHaveLength(2);
 
     const visible = store.picker.visible();
     expect(store.picker.visible()).toBe(visible);
