@@ -122,12 +122,18 @@ function readRecord(text: string): Held | null {
 }
 
 function clipKeys(store: Storage): string[] {
-  const keys: string[] = [];
-  for (let i = 0; i < store.length; i++) {
-    const key = store.key(i);
-    if (key !== null && key.startsWith(clipKeyPrefix)) keys.push(key);
+  // The keys in one call: reading them one index at a time is slower in some engines.
+  let keys: string[];
+  try {
+    keys = Object.keys(store);
+  } catch {
+    keys = [];
   }
-  return keys;
+  if (keys.length !== store.length) {
+    keys = [];
+    for (let i = 0; i < store.length; i++) keys.push(store.key(i) ?? "");
+  }
+  return keys.filter((key) => key.startsWith(clipKeyPrefix));
 }
 
 interface Read {
