@@ -10,10 +10,11 @@
 //
 // Older versions kept the whole history as one JSON array under
 // "quillane_desktop_local_clips_v1". When that key is present it is the
-// history: its clips are written as records (records it does not hold are
-// removed, records already equal are left), and the key is removed only
-// once every record is written. A start interrupted in the middle finds the
-// old key again and does the same, so nothing is lost or doubled.
+// newest part of the history: its clips are written as records (records
+// already equal are left; records of clips it does not hold stay below
+// them), and the key is removed only once every record is written. A start
+// interrupted in the middle finds the old key again and does the same, so
+// nothing is lost or doubled.
 
 import { cutHistory, maxHistoryClips } from "../logic/historyCut";
 import { orderRanks } from "../logic/storedOrder";
@@ -266,6 +267,19 @@ function normalizeAll(entries: readonly unknown[]): ClipRecord[] {
   return clips;
 }
 
+/**
+ * The old list's clips, then the records' clips it does not hold (by id or
+ * content). A move cut short leaves only records of the old list's own
+ * clips; records of other clips were written by this version before an older
+ * one, which reads only the old key, wrote it again: they are history too.
+ */
+function withRecordsBeside(clips: ClipRecord[], records: readonly ClipRecord[]): ClipRecord[] {
+  const ids = new Set(clips.map((clip) => clip.id));
+  const hashes = new Set(clips.map((clip) => clip.content_hash).filter((hash) => hash !== ""));
+  const others = records.filter((clip) => !ids.has(clip.id) && !hashes.has(clip.content_hash));
+  return others.length > 0 ? [...clips, ...others] : clips;
+}
+
 /** Moves an old whole-list history to the records; gives its clips, or null when it holds none. */
 function migrate(store: Storage, text: string): ClipRecord[] | null {
   const old = readOldHistory(text);
@@ -282,8 +296,8 @@ function migrate(store: Storage, text: string): ClipRecord[] | null {
       return null;
     }
   }
-  const clips = normalizeAll(old.entries);
-  const state = remember(store, readRecords(store).records);
+  const clips = withRecordsBeside(normalizeAll(old.entries), loadRecords(store));
+  const state = knownRecords(store);
   if (!writeHistory(store, state, clips, true)) {
     // Storage cannot hold both forms at once: the old one goes first, and
     // the records are written in the same task.

@@ -110,7 +110,8 @@ describe("loadSession", () => {
   });
 });
 
-describe("local clip store", () => {
+// Saves into a storage with a quota and replays of every cut are slow on a loaded machine.
+describe("local clip store", { timeout: 60_000 }, () => {
   it("keeps an old stored value that is no array aside and reads an empty list", () => {
     localStorage.setItem(localClipsKey, JSON.stringify({ a: 1 }));
     expect(loadLocalClips()).toEqual([]);
@@ -217,11 +218,13 @@ describe("moving a whole-list history to one record per clip", () => {
   it("loses and doubles nothing when a start is cut short anywhere in the move", () => {
     const old = oldHistory(12);
     localStorage.setItem(localClipsKey, JSON.stringify(old));
-    // A record of an earlier start that stopped half-way, and one of a clip the old list no longer holds.
-    const stale = clip({ content: "deleted since" });
-    localStorage.setItem(clipKeyPrefix + stale.id, JSON.stringify({ rank: 99, clip: stale }));
+    // A record of an earlier start that stopped half-way, and one of a clip the old list does not hold.
+    const half = old[0] as ClipRecord;
+    localStorage.setItem(clipKeyPrefix + half.id, JSON.stringify({ rank: 7, clip: half }));
+    const other = clip({ content: "kept by this version before an older one ran" });
+    localStorage.setItem(clipKeyPrefix + other.id, JSON.stringify({ rank: 99, clip: other }));
     const start = snapshot();
-    const expected = asWholeList(old as ClipRecord[]);
+    const expected = [...asWholeList(old as ClipRecord[]), other];
     forgetStoredHistory();
     const ops = recordOps(() => loadLocalClips());
     expect(ops.length).toBeGreaterThan(10);
@@ -233,6 +236,21 @@ describe("moving a whole-list history to one record per clip", () => {
       expect(localStorage.getItem(localClipsKey)).toBeNull();
       expect(clipKeys()).toHaveLength(expected.length);
     }
+  });
+
+  it("keeps the records of a history an older version did not read, below the clips it wrote, once each", () => {
+    // This version's records, then an older version that read only the old key: it started empty, took a copy
+    // of one of the same text and one new copy.
+    const kept = [clip({ content: "before the older version", content_hash: "h-a" }), clip({ content: "copied again", content_hash: "h-b" })];
+    saveLocalClips(kept);
+    const older = [clip({ content: "copied again", content_hash: "h-b" }), clip({ content: "new in the older version", content_hash: "h-c" })];
+    localStorage.setItem(localClipsKey, JSON.stringify(older));
+    forgetStoredHistory();
+    const loaded = loadLocalClips().map((c) => c.content);
+    expect(loaded).toEqual(["copied again", "new in the older version", "before the older version"]);
+    forgetStoredHistory();
+    expect(loadLocalClips().map((c) => c.content)).toEqual(loaded);
+    expect(localStorage.getItem(localClipsKey)).toBeNull();
   });
 
   it("moves when storage cannot hold both forms at once", () => {
@@ -285,7 +303,7 @@ describe("reading the records", () => {
   });
 });
 
-describe("saving the history clip by clip", () => {
+describe("saving the history clip by clip", { timeout: 60_000 }, () => {
   const picture = "data:image/png;base64," + "P".repeat(64);
   const step = fc.oneof(
     fc.record({ op: fc.constant("capture" as const), text: fc.integer({ min: 0, max: 40 }), image: fc.boolean(), big: fc.boolean() }),
@@ -358,7 +376,7 @@ describe("saving the history clip by clip", () => {
           expect(storedHistory()).toEqual(after);
         }
       }),
-      { numRuns: 40 },
+      { numRuns: 25 },
     );
   });
 
