@@ -139,6 +139,11 @@ describe("local clip store", { timeout: 60_000 }, () => {
     expect(loadLocalClips()).toHaveLength(250);
     expect(loadLocalClips()[0].id).toBe(clips[0].id);
     expect(clipKeys()).toHaveLength(250);
+    // Emptied, the history holds no record.
+    saveLocalClips([]);
+    expect(clipKeys()).toEqual([]);
+    forgetStoredHistory();
+    expect(loadLocalClips()).toEqual([]);
   });
 
   it("keeps clips that share an id, each under its own key", () => {
