@@ -9,12 +9,12 @@ import { createAppStore } from "./store/appStore";
 import { captureSeqKey, localClipsKey, sessionKey } from "./storage";
 import type { CloudActions } from "./cloud";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
-import { storedHistory } from "./testing/storedHistory";
+import { seedHistory, storedHistory } from "./testing/storedHistory";
 
 let shell: FakeShell;
 
 function store(clips: ClipRecord[]) {
-  localStorage.setItem(localClipsKey, JSON.stringify(clips));
+  seedHistory(clips);
 }
 
 function storedClips(): ClipRecord[] {
