@@ -110,6 +110,10 @@ def seed_storage(env, values):
     try:
         connection.execute("CREATE TABLE IF NOT EXISTS ItemTable "
                            "(key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL)")
+        if any(key == CLIPS_KEY or key.startswith(CLIP_KEY_PREFIX) for key in values):
+            # A history an earlier test left, in either layout, goes.
+            connection.execute("DELETE FROM ItemTable WHERE key = ? OR substr(key, 1, ?) = ?",
+                               (CLIPS_KEY, len(CLIP_KEY_PREFIX), CLIP_KEY_PREFIX))
         for key, value in values.items():
             text = value if isinstance(value, str) else json.dumps(value)
             connection.execute("INSERT INTO ItemTable (key, value) VALUES (?, ?)", (key, text.encode("utf-16-le")))
