@@ -38,7 +38,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "picker"))
 
 import desktop  # noqa: E402
 from sample_history import sample_history  # noqa: E402
-from test_picker import APP_ID, CLIPS_KEY, activate, seed_storage, start_program, start_source_window, storage_path  # noqa: E402
+from test_picker import APP_ID, CLIP_KEY_PREFIX, CLIPS_KEY, activate, history_values, seed_storage, start_program, start_source_window, storage_path  # noqa: E402
 
 WINDOW_S = 1.5
 
@@ -95,8 +95,11 @@ def in_local_storage(path, needle):
     try:
         connection = sqlite3.connect(f"file:{path}?mode=ro", uri=True, timeout=0.5)
         try:
-            row = connection.execute("SELECT instr(value, ?) FROM ItemTable WHERE key = ?",
-                                     (needle.encode("utf-16-le"), CLIPS_KEY)).fetchone()
+            # The whole-list value of older builds, or one record per clip.
+            row = connection.execute("SELECT 1 FROM ItemTable WHERE (key = ? OR substr(key, 1, ?) = ?) "
+                                     "AND instr(value, ?) > 0 LIMIT 1",
+                                     (CLIPS_KEY, len(CLIP_KEY_PREFIX), CLIP_KEY_PREFIX,
+                                      needle.encode("utf-16-le"))).fetchone()
         finally:
             connection.close()
     except sqlite3.Error:
@@ -133,7 +136,7 @@ def run_history(history, copies):
         x = desktop.XServer(processes)
         data = os.path.join(desktop.data_home(x.env), APP_ID)
         if history:
-            seed_storage(x.env, {CLIPS_KEY: json.dumps(sample_history(history))})
+            seed_storage(x.env, history_values(sample_history(history), desktop.BUILD_DIR))
         bench = Bench(processes)
         program, picker = start_program(bench, x)
         source = start_source_window(bench, x)

@@ -37,7 +37,7 @@ sys.path.insert(0, os.path.join(here, "..", "..", "tests", "system"))
 sys.path.insert(0, os.path.join(here, "..", "startup"))
 import desktop  # noqa: E402
 from startup import descendants  # noqa: E402
-from test_picker import CLIPS_KEY, CONFIG_KEY, activate, colour_count, seed_storage, start_source_window, \
+from test_picker import CONFIG_KEY, activate, colour_count, history_values, seed_storage, start_source_window, \
     stored_clips  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "3"))
@@ -211,7 +211,8 @@ def one_run(processes, x, name, program, run):
 
     # From a full stored history.
     session = Session(x)
-    seed_storage(session.env, {CONFIG_KEY: {"theme": "light"}, CLIPS_KEY: stored_text_clips(HISTORY)})
+    seed_storage(session.env, {CONFIG_KEY: {"theme": "light"},
+                               **history_values(stored_text_clips(HISTORY), os.path.dirname(program))})
     proc = start(processes, x, program, session.env)
     time.sleep(SETTLE_S)
     pss2, priv2, parts, alone2 = measure(proc)

@@ -52,7 +52,7 @@ class Picker:
     def __init__(self, processes, x, display, build):
         self.processes, self.x, self.display = processes, x, display
         shutil.rmtree(os.path.join(desktop.data_home(x.env), test_picker.APP_ID), ignore_errors=True)
-        test_picker.seed_storage(x.env, {test_picker.CLIPS_KEY: sample_history(250),
+        test_picker.seed_storage(x.env, {**test_picker.history_values(sample_history(250), build),
                                          test_picker.CONFIG_KEY: {"theme": "light", "hideOnCopy": True}})
         self.proc = processes.start([os.path.join(build, "quillane-desktop")], env=x.env)
         self.window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),

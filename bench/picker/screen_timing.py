@@ -58,7 +58,7 @@ def wait_still(display, region, quiet=0.25, timeout=10.0):
 def measure(processes, x, build):
     """One session of the program from `build`: keystroke and ArrowDown times."""
     shutil.rmtree(os.path.join(desktop.data_home(x.env), test_picker.APP_ID), ignore_errors=True)
-    test_picker.seed_storage(x.env, {test_picker.CLIPS_KEY: sample_history(250),
+    test_picker.seed_storage(x.env, {**test_picker.history_values(sample_history(250), build),
                                      test_picker.CONFIG_KEY: {"theme": "light", "hideOnCopy": True}})
     proc = processes.start([os.path.join(build, "quillane-desktop")], env=x.env)
     try:

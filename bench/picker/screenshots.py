@@ -23,7 +23,7 @@ def shoot(out, name, theme, clips, keys=(), copy=None, pointer=None):
         x = desktop.XServer(processes)
 
         shutil.rmtree(os.path.join(desktop.data_home(x.env), test_picker.APP_ID), ignore_errors=True)
-        test_picker.seed_storage(x.env, {test_picker.CLIPS_KEY: clips,
+        test_picker.seed_storage(x.env, {**test_picker.history_values(clips, desktop.BUILD_DIR),
                                          test_picker.CONFIG_KEY: {"theme": theme}})
         program = desktop.Program(processes, x.env)
         window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),

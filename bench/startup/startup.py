@@ -103,16 +103,16 @@ def pss_kib(pids):
     return total
 
 
-def seed(env):
+def seed(env, build):
     shutil.rmtree(os.path.join(desktop.data_home(env), test_picker.APP_ID), ignore_errors=True)
     values = {test_picker.CONFIG_KEY: {"theme": "light"}}
     if HISTORY:
-        values[test_picker.CLIPS_KEY] = sample_history(HISTORY)
+        values.update(test_picker.history_values(sample_history(HISTORY), build))
     test_picker.seed_storage(env, values)
 
 
 def one_start(processes, x, screen, program):
-    seed(x.env)
+    seed(x.env, os.path.dirname(program))
     intervals = []
     start = time.monotonic()
     proc = processes.start([program], env=x.env)

@@ -7,6 +7,7 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { resolve } from "node:path";
 import { createInterface } from "node:readline";
+import { saveLocalClips } from "../../web/app/historyStore";
 import { createSyncEngine } from "../../web/sync/engine";
 import { saveSession } from "../../web/sync/sessionStore";
 import type { ClipRecord, DesktopSession } from "../../web/sync/types";
@@ -68,7 +69,7 @@ try {
     clips: () => clips,
     updateClips: (change) => {
       clips = change(clips);
-      localStorage.setItem("quillane_desktop_local_clips_v1", JSON.stringify(clips));
+      saveLocalClips(clips);
     },
     setCollections: () => {},
     setSyncing: () => {},

@@ -4,6 +4,7 @@ clipboard read back; the history kept in the webview's storage across a
 restart. The helpers below are also used by bench/picker."""
 
 import base64
+import glob
 import json
 import os
 import shutil
@@ -17,7 +18,10 @@ import zlib
 import desktop
 
 APP_ID = "app.quillane.desktop"
+# The whole-list history older versions kept; the program moves it to one
+# record per clip on start, so a test can seed a history with it.
 CLIPS_KEY = "quillane_desktop_local_clips_v1"
+CLIP_KEY_PREFIX = "quillane_desktop_clip_v2:"
 CONFIG_KEY = "quillane_desktop_config_v1"
 
 # A window whose class the program names "Terminal".
@@ -55,8 +59,41 @@ def read_storage(env):
 
 
 def stored_clips(env):
-    raw = read_storage(env).get(CLIPS_KEY)
-    return json.loads(raw) if raw else []
+    """The stored history in its order: the clip records by rank, highest
+    first (or the whole-list value while it has not been moved yet)."""
+    values = read_storage(env)
+    records = []
+    for key, raw in values.items():
+        if key.startswith(CLIP_KEY_PREFIX):
+            try:
+                record = json.loads(raw)
+                records.append((float(record["rank"]), record["clip"]))
+            except (ValueError, KeyError, TypeError):
+                continue
+    if records or CLIPS_KEY not in values:
+        return [clip for _, clip in sorted(records, key=lambda item: -item[0])]
+    return json.loads(values[CLIPS_KEY])
+
+
+def keeps_records(build):
+    """Whether the page built in `build` keeps the history one record per
+    clip; older builds keep it as one whole-list value."""
+    for path in glob.glob(os.path.join(build, "web-dist", "assets", "*.js")):
+        with open(path, "rb") as f:
+            if CLIP_KEY_PREFIX.encode() in f.read():
+                return True
+    return False
+
+
+def history_values(clips, build=None):
+    """Storage values holding `clips` as the history, in the layout the
+    program of `build` reads without moving anything (the current layout
+    when no build is named)."""
+    if build is not None and not keeps_records(build):
+        return {CLIPS_KEY: clips}
+    return {f"{CLIP_KEY_PREFIX}{clip['id']}": json.dumps({"rank": len(clips) - i, "clip": clip}, separators=(",", ":"),
+                                                         ensure_ascii=False)
+            for i, clip in enumerate(clips)}
 
 
 def seed_storage(env, values):
@@ -73,6 +110,10 @@ def seed_storage(env, values):
     try:
         connection.execute("CREATE TABLE IF NOT EXISTS ItemTable "
                            "(key TEXT UNIQUE ON CONFLICT REPLACE, value BLOB NOT NULL ON CONFLICT FAIL)")
+        if any(key == CLIPS_KEY or key.startswith(CLIP_KEY_PREFIX) for key in values):
+            # A history an earlier test left, in either layout, goes.
+            connection.execute("DELETE FROM ItemTable WHERE key = ? OR substr(key, 1, ?) = ?",
+                               (CLIPS_KEY, len(CLIP_KEY_PREFIX), CLIP_KEY_PREFIX))
         for key, value in values.items():
             text = value if isinstance(value, str) else json.dumps(value)
             connection.execute("INSERT INTO ItemTable (key, value) VALUES (?, ?)", (key, text.encode("utf-16-le")))
@@ -234,6 +275,13 @@ class PickerWithStoredHistory(desktop.DesktopTestCase):
                              metadata={"imageBase64": data_url, "width": 20, "height": 10, "mimeType": "image/png"}))
         seed_storage(x.env, {CLIPS_KEY: clips, CONFIG_KEY: {"hideOnCopy": True}})
         program, picker = start_program(self, x)
+        # The whole-list history an older version wrote is moved to one
+        # record per clip, in its order, the full picture left out.
+        moved = desktop.wait_until(lambda: CLIPS_KEY not in (values := read_storage(x.env)) and values, timeout=10,
+                                   message="the history moved to records")
+        self.assertEqual([clip["content"] for clip in stored_clips(x.env)], [clip["content"] for clip in clips])
+        self.assertEqual(len([key for key in moved if key.startswith(CLIP_KEY_PREFIX)]), len(clips))
+        self.assertNotIn("imageBase64", json.dumps(moved))
         desktop.wait_until(lambda: x.active_window() == picker, message="the picker focused at start")
         time.sleep(0.5)
         x.key("Down")

@@ -9,15 +9,16 @@ import { createAppStore } from "./store/appStore";
 import { captureSeqKey, localClipsKey, sessionKey } from "./storage";
 import type { CloudActions } from "./cloud";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
+import { seedHistory, storedHistory } from "./testing/storedHistory";
 
 let shell: FakeShell;
 
 function store(clips: ClipRecord[]) {
-  localStorage.setItem(localClipsKey, JSON.stringify(clips));
+  seedHistory(clips);
 }
 
 function storedClips(): ClipRecord[] {
-  return JSON.parse(localStorage.getItem(localClipsKey) ?? "[]");
+  return storedHistory();
 }
 
 async function renderApp() {

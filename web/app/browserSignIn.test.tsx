@@ -5,7 +5,8 @@
 import { act, fireEvent, screen } from "@testing-library/preact";
 import { beforeEach, describe, expect, it, vi } from "vitest";
 import { browserSignInTimeoutMs, browserTimeoutMessage, sessionFromCallback } from "./signInFlows";
-import { configKey, localClipsKey, sessionKey } from "./storage";
+import { configKey, sessionKey } from "./storage";
+import { seedHistory } from "./testing/storedHistory";
 import { clip } from "./testing/fakeShell";
 import { openAccountSettings, patient, usePageWithShell } from "./testing/pageTests";
 
@@ -160,7 +161,7 @@ describe("account card", () => {
   });
 
   it("signs out keeping every clip, and shows the account while signed in", async () => {
-    localStorage.setItem(localClipsKey, JSON.stringify([clip({ id: "srv-1", content: "from the server", user_id: "u1" }), clip({ content: "local one" })]));
+    seedHistory([clip({ id: "srv-1", content: "from the server", user_id: "u1" }), clip({ content: "local one" })]);
     localStorage.setItem(sessionKey, JSON.stringify({ serverUrl: "https://accounts.quillane.test", accessToken: "t", refreshToken: "r", user: { id: "u1", email: "ada@example.test", plan_tier: "pro", max_history_items: 200 } }));
     const { store } = await openSettings();
     expect(screen.getByText("ada@example.test")).toBeTruthy();

@@ -2,7 +2,7 @@
 import { cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/preact";
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { App } from "./App";
-import { localClipsKey } from "./storage";
+import { seedHistory } from "./testing/storedHistory";
 import { clip, FakeShell } from "./testing/fakeShell";
 
 let shell: FakeShell;
@@ -18,7 +18,7 @@ afterEach(() => {
 });
 
 async function renderWith(clips: ReturnType<typeof clip>[]) {
-  localStorage.setItem(localClipsKey, JSON.stringify(clips));
+  seedHistory(clips);
   render(<App />);
   await waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
 }

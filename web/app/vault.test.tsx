@@ -14,7 +14,8 @@ import { App } from "./App";
 import { localOnlyCloud } from "./cloud";
 import { onlineServer } from "./serverClient";
 import { createAppStore } from "./store/appStore";
-import { configKey, localClipsKey, sessionKey } from "./storage";
+import { configKey, sessionKey } from "./storage";
+import { seedHistory } from "./testing/storedHistory";
 import { clip, textChange } from "./testing/fakeShell";
 import { patient, usePageWithShell, useStandInService } from "./testing/pageTests";
 
@@ -36,7 +37,7 @@ async function startApp({ vault = null, clips, signedIn = true }: Setup = {}) {
   if (vault) await service.standIn.control("POST", "vault", { email, ...vaultKeysOf(vault) });
   if (signedIn) localStorage.setItem(sessionKey, JSON.stringify(session));
   localStorage.setItem(configKey, JSON.stringify({ serverUrl: service.standIn.origin }));
-  if (clips) localStorage.setItem(localClipsKey, JSON.stringify(await clips(email)));
+  if (clips) seedHistory(await clips(email));
   const store = createAppStore({ cloud: localOnlyCloud, server: onlineServer });
   render(<App store={store} />);
   await waitFor(() => expect(page.shell.isListening("desktop-oauth-callback")).toBe(true), patient);

@@ -18,7 +18,7 @@
 
 import { render } from "preact";
 import { App } from "../../../web/app/App";
-import { localClipsKey } from "../../../web/app/storage";
+import { forgetStoredHistory, saveLocalClips } from "../../../web/app/storage";
 import "../../../web/app/style.css";
 import { visibleClips } from "../../../web/app/clipView";
 import { sampleClips } from "./sampleClips";
@@ -168,7 +168,9 @@ async function arrowDowns(count: number) {
 }
 
 async function main() {
-  localStorage.setItem(localClipsKey, JSON.stringify(sampleClips(250)));
+  // The history as a run of the program leaves it, read afresh at mount.
+  saveLocalClips(sampleClips(250));
+  forgetStoredHistory();
   const root = document.getElementById("root")!;
   await frame();
   const mountStart = performance.now();

@@ -2,8 +2,8 @@
 // The store works without any view: its operations change its cells, and
 // stopping it leaves no timer behind.
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
-import { localClipsKey } from "../storage";
 import { clip, FakeShell, textChange } from "../testing/fakeShell";
+import { seedHistory, storedHistory } from "../testing/storedHistory";
 import { createAppStore } from "./appStore";
 import { cell, memoize } from "./cell";
 
@@ -38,13 +38,13 @@ describe("cells", () => {
 
 describe("the application store", () => {
   it("keeps the history, the picker and the toast in one place and saves each change", async () => {
-    localStorage.setItem(localClipsKey, JSON.stringify([clip({ content: "old", content_hash: "h-old" })]));
+    seedHistory([clip({ content: "old", content_hash: "h-old" })]);
     const store = createAppStore();
     const stop = store.start();
     await vi.waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
     shell.emit("clipboard-changed", textChange("new text", "h-new"));
     expect(store.clips.list.get().map((c) => c.content)).toEqual(["new text", "old"]);
-    expect(JSON.parse(localStorage.getItem(localClipsKey)!)).toHaveLength(2);
+    expect(storedHistory()).toHaveLength(2);
 
     const visible = store.picker.visible();
     expect(store.picker.visible()).toBe(visible);
@@ -65,7 +65,7 @@ describe("the application store", () => {
   });
 
   it("tells the shell of a deleted clip's content so that a new copy of it is captured again", async () => {
-    localStorage.setItem(localClipsKey, JSON.stringify([clip({ content: "gone", content_hash: "h-gone" })]));
+    seedHistory([clip({ content: "gone", content_hash: "h-gone" })]);
     const store = createAppStore();
     await store.actions.moveToTrash(store.clips.list.get()[0]);
     expect(store.clips.list.get()).toEqual([]);
