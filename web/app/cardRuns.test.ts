@@ -108,10 +108,10 @@ describe("card runs", () => {
             const at = step.at % clips.length;
             const run = runOf(before, clips[at]);
             if (step.kind === "pin") {
-              next = clips.with(at, { ...clips[at], is_pinned: !clips[at].is_pinned });
+              next = clips.map((clip, i) => (i === at ? { ...clip, is_pinned: !clip.is_pinned } : clip));
               touched = keysOf(run);
             } else if (step.kind === "delete") {
-              next = clips.toSpliced(at, 1);
+              next = clips.filter((_, i) => i !== at);
               // The run loses the clip; when the clip ended it, its other clips join the next run.
               touched = keysOf(run, endsRun(clips[at].id) ? after(before, run) : undefined);
             } else {
