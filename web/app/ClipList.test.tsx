@@ -52,7 +52,7 @@ const textOf = (card: Element) => card.querySelector(".clip-content")?.textConte
 const key = (name: string, init: Partial<KeyboardEventInit> = {}) => fireEvent.keyDown(window, { key: name, ...init });
 const search = (text: string) => fireEvent.input(screen.getByPlaceholderText(/Search clips/), { target: { value: text } });
 
-/** The cards are the visible list in order, each as its clip is now, and the one selected card is the store's. */
+/** The cards are the visible list in order, each as its clip is now, and the selected card is the store's. */
 function expectCardsAreTheList(store: AppStore) {
   const visible = store.picker.visible();
   const shown = cards();
@@ -63,11 +63,13 @@ function expectCardsAreTheList(store: AppStore) {
     expect(text).toBe(visible[i].content);
     expect(card.querySelector(".badge.pin") !== null).toBe(Boolean(visible[i].is_pinned));
   });
+  // A list shorter than the selected index (its last card deleted) has none selected.
+  const index = store.picker.selectedIndex.get();
   const selected = shown.filter((card) => card.classList.contains("selected"));
-  if (visible.length === 0) return expect(selected).toHaveLength(0);
-  expect(selected).toHaveLength(1);
-  expect(shown.indexOf(selected[0])).toBe(store.picker.selectedIndex.get());
-  expect(textOf(selected[0])).toBe(visible[store.picker.selectedIndex.get()].content);
+  expect(selected).toHaveLength(index < visible.length ? 1 : 0);
+  if (selected.length === 0) return;
+  expect(shown.indexOf(selected[0])).toBe(index);
+  expect(textOf(selected[0])).toBe(visible[index].content);
   expect(document.querySelectorAll('[aria-current="true"]')).toEqual(document.querySelectorAll(".clip-card.selected"));
 }
 
