@@ -55,6 +55,11 @@ const search = (text: string) => fireEvent.input(screen.getByPlaceholderText(/Se
 /** The cards are the visible list in order, each as its clip is now, and the selected card is the store's. */
 function expectCardsAreTheList(store: AppStore) {
   const visible = store.picker.visible();
+  // The list holds runs of cards and, last, the spacer standing in for the waiting ones.
+  const list = document.querySelector(".clip-list");
+  Array.from(list?.children ?? []).forEach((child, i, all) =>
+    expect(child.className).toBe(i === all.length - 1 && i > 0 && child.className !== "clip-run" ? "clip-list-rest" : "clip-run"),
+  );
   const shown = cards();
   expect(shown).toHaveLength(visible.length);
   shown.forEach((card, i) => {
@@ -192,7 +197,11 @@ describe("cards in runs", () => {
           expect(store.clips.list.get().length).toBeLessThanOrEqual(250);
         },
       ),
-      { numRuns: 8 },
+      {
+        numRuns: 8,
+        // A search that leaves one card of a run, then the list growing behind it, once put cards after the spacer.
+        examples: [[248, [2, 3, 42, 32, 4], [{ kind: "key", name: "ArrowDown" }, { kind: "delete" }, { kind: "search", text: "2" }, { kind: "capture" }]]],
+      },
     );
   }, 120_000);
 });
