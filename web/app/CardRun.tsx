@@ -52,16 +52,15 @@ function sameCards(before: CardRunProps, after: CardRunProps): boolean {
 }
 
 /**
- * A run of the list's cards (see cardRuns.ts) in an element that is no box of
- * its own (display: contents), so its cards are laid out as the list's. It
- * renders again only when one of its cards would: a capture, a pin or a move
- * of the selection elsewhere in the list passes it over. The run is one
- * element so that Preact moves, skips and removes it whole.
+ * A run of the list's cards (see cardRuns.ts), rendered as its cards alone,
+ * with no element of its own. It renders again only when one of its cards
+ * would: a capture, a pin or a move of the selection elsewhere in the list
+ * passes it over.
  */
 export const ListedCardRun = memo(function ListedCardRun(props: CardRunProps) {
   const { clips, start, selectedIndex, shownCount, copiedClipId, dark, collections, now, handlers } = props;
   return (
-    <div class="clip-run" role="none">
+    <>
       {clips.map((clip, i) => (
         <ListedClipCard
           key={clip.id}
@@ -75,6 +74,6 @@ export const ListedCardRun = memo(function ListedCardRun(props: CardRunProps) {
           handlers={handlers}
         />
       ))}
-    </div>
+    </>
   );
 }, sameCards);

@@ -55,11 +55,12 @@ const search = (text: string) => fireEvent.input(screen.getByPlaceholderText(/Se
 /** The cards are the visible list in order, each as its clip is now, and the selected card is the store's. */
 function expectCardsAreTheList(store: AppStore) {
   const visible = store.picker.visible();
-  // The list holds runs of cards and, last, the spacer standing in for the waiting ones.
+  // The list holds the cards' element and, after it, the spacer standing in for the waiting cards.
   const list = document.querySelector(".clip-list");
-  Array.from(list?.children ?? []).forEach((child, i, all) =>
-    expect(child.className).toBe(i === all.length - 1 && i > 0 && child.className !== "clip-run" ? "clip-list-rest" : "clip-run"),
-  );
+  if (list) {
+    expect(Array.from(list.children, (child) => child.className).join(" ")).toMatch(/^clip-cards( clip-list-rest)?$/);
+    expect(Array.from(list.children[0].children).every((child) => child.classList.contains("clip-card"))).toBe(true);
+  }
   const shown = cards();
   expect(shown).toHaveLength(visible.length);
   shown.forEach((card, i) => {

@@ -15,8 +15,11 @@ export const unreadableListText = "The clip list cannot be shown";
  * The visible clips as cards, rendered in batches after the first screenful;
  * the cards well below the view wait undisplayed until it comes near them.
  * The cards come in runs (see cardRuns.ts), so a change renders again only
- * the runs whose cards it changes. The cards' buttons share one tooltip,
- * which the list shows.
+ * the runs whose cards it changes. The runs are fragments in an element of
+ * their own (no box: display: contents) with nothing after them: Preact
+ * appends the cards of a run it renders again after one it passed over
+ * rather than placing them before a sibling that follows. The cards'
+ * buttons share one tooltip, which the list shows.
  */
 export function ClipList({ clips, history, query, selectedIndex, copiedClipId, dark, collections, now, handlers, listRef }: {
   clips: readonly ClipRecord[];
@@ -50,20 +53,22 @@ export function ClipList({ clips, history, query, selectedIndex, copiedClipId, d
   return (
     <div class="clip-list" ref={setRef} role="list" aria-label="Clips" onScroll={(event) => shown.check(event.currentTarget)}>
       <ErrorBoundary fallback={<div class="empty-state">{unreadableListText}</div>}>
-        {runs.map((run) => (
-          <ListedCardRun
-            key={run.key}
-            clips={run.clips}
-            start={run.start}
-            selectedIndex={selectedIndex}
-            shownCount={shown.count}
-            copiedClipId={copiedClipId}
-            dark={dark}
-            collections={collections}
-            now={now}
-            handlers={handlers}
-          />
-        ))}
+        <div class="clip-cards" role="none">
+          {runs.map((run) => (
+            <ListedCardRun
+              key={run.key}
+              clips={run.clips}
+              start={run.start}
+              selectedIndex={selectedIndex}
+              shownCount={shown.count}
+              copiedClipId={copiedClipId}
+              dark={dark}
+              collections={collections}
+              now={now}
+              handlers={handlers}
+            />
+          ))}
+        </div>
         {shown.count < clips.length ? (
           <div class="clip-list-rest" aria-hidden="true" style={{ height: `${Math.round(shown.restHeight)}px` }} />
         ) : null}
