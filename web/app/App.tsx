@@ -289,6 +289,7 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
           {visible.length > 0 ? (
             <ClipList
               clips={visible}
+              history={clips}
               query={`${filter}\n${config.activeCollectionId}\n${search}`}
               selectedIndex={selectedIndex}
               copiedClipId={copiedClipId}

@@ -1,9 +1,9 @@
 import type { Ref } from "preact";
-import { useCallback, useRef } from "preact/hooks";
+import { useCallback, useMemo, useRef } from "preact/hooks";
 import type { ClipRecord, CollectionRecord } from "../sync/types";
-import { ListedClipCard } from "./ClipCard";
+import { ListedCardRun } from "./CardRun";
+import { cardRuns } from "./cardRuns";
 import type { ClipCardHandlers } from "./ClipCard";
-import { relativeTime } from "./clipView";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { useListTooltip } from "./listTooltip";
 import { useProgressiveCount } from "./progressive";
@@ -14,10 +14,17 @@ export const unreadableListText = "The clip list cannot be shown";
 /**
  * The visible clips as cards, rendered in batches after the first screenful;
  * the cards well below the view wait undisplayed until it comes near them.
- * The cards' buttons share one tooltip, which the list shows.
+ * The cards come in runs (see cardRuns.ts), so a change renders again only
+ * the runs whose cards it changes. The runs are fragments in an element of
+ * their own (no box: display: contents) with nothing after them: Preact
+ * appends the cards of a run it renders again after one it passed over
+ * rather than placing them before a sibling that follows. The cards'
+ * buttons share one tooltip, which the list shows.
  */
-export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, collections, now, handlers, listRef }: {
+export function ClipList({ clips, history, query, selectedIndex, copiedClipId, dark, collections, now, handlers, listRef }: {
   clips: readonly ClipRecord[];
+  /** The whole history `clips` is drawn from, in the same order: the runs are cut along it. */
+  history: readonly ClipRecord[];
   /** Changes when a new search, filter or collection starts the list again. */
   query: string;
   selectedIndex: number;
@@ -31,6 +38,7 @@ export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, coll
 }) {
   const renderedCount = useProgressiveCount(clips, selectedIndex, query);
   const shown = useShownCards(clips.length, selectedIndex, query);
+  const runs = useMemo(() => cardRuns(clips, history, renderedCount), [clips, history, renderedCount]);
   const element = useRef<HTMLDivElement | null>(null);
   useCheckAfterFrame(shown, () => element.current);
   useListTooltip(() => element.current);
@@ -45,19 +53,22 @@ export function ClipList({ clips, query, selectedIndex, copiedClipId, dark, coll
   return (
     <div class="clip-list" ref={setRef} role="list" aria-label="Clips" onScroll={(event) => shown.check(event.currentTarget)}>
       <ErrorBoundary fallback={<div class="empty-state">{unreadableListText}</div>}>
-        {clips.slice(0, renderedCount).map((clip, index) => (
-          <ListedClipCard
-            key={clip.id}
-            clip={clip}
-            selected={index === selectedIndex}
-            shown={index < shown.count}
-            copied={copiedClipId === clip.id}
-            dark={dark}
-            collection={clip.collection_id ? collections.get(clip.collection_id) : undefined}
-            time={relativeTime(clip.last_copied_at || clip.created_at, now)}
-            handlers={handlers}
-          />
-        ))}
+        <div class="clip-cards" role="none">
+          {runs.map((run) => (
+            <ListedCardRun
+              key={run.key}
+              clips={run.clips}
+              start={run.start}
+              selectedIndex={selectedIndex}
+              shownCount={shown.count}
+              copiedClipId={copiedClipId}
+              dark={dark}
+              collections={collections}
+              now={now}
+              handlers={handlers}
+            />
+          ))}
+        </div>
         {shown.count < clips.length ? (
           <div class="clip-list-rest" aria-hidden="true" style={{ height: `${Math.round(shown.restHeight)}px` }} />
         ) : null}

@@ -16,9 +16,11 @@
 // Diagnostics run the same keystrokes with one costly effect of the style
 // sheet switched off at a time, to tell which of them the frame pays for.
 
-import { render } from "preact";
+import { options, render } from "preact";
 import { App } from "../../../web/app/App";
 import { forgetStoredHistory, saveLocalClips } from "../../../web/app/storage";
+import { createAppStore } from "../../../web/app/store/appStore";
+import type { AppStore } from "../../../web/app/store/appStore";
 import "../../../web/app/style.css";
 import { visibleClips } from "../../../web/app/clipView";
 import { sampleClips } from "./sampleClips";
@@ -167,6 +169,58 @@ async function arrowDowns(count: number) {
   return down;
 }
 
+/**
+ * Text captures while the window is hidden, as while the user works in
+ * another program: the handler of "clipboard-changed" (screening, the new
+ * list, saving it) and the view's render of the change. The engine's clock
+ * has whole milliseconds here, so each figure is a batch of captures in a
+ * row (between frames, each rendered before the next) divided by its size.
+ * Each batch starts with the first card selected, as after the picker was
+ * last shown; the selection then follows its clip down.
+ * `store` may have no view mounted: the same work less the view's.
+ * Also counts the virtual nodes Preact diffs per capture.
+ */
+let captureNumber = 0;
+async function captures(store: AppStore, batches: number, batchSize = 10) {
+  Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+  const perCapture: number[] = [];
+  const nodes: number[] = [];
+  let diffed = 0;
+  const previous = options.diffed;
+  options.diffed = (vnode) => {
+    diffed++;
+    previous?.(vnode);
+  };
+  let content = "";
+  for (let batch = 0; batch < batches; batch++) {
+    store.picker.selectedIndex.set(0);
+    await frame();
+    diffed = 0;
+    const start = performance.now();
+    for (let i = 0; i < batchSize; i++) {
+      const n = captureNumber++;
+      content = `capture bench ${n} ${Math.random().toString(36).slice(2)}`;
+      store.actions.handleClipboardChange({
+        kind: "text",
+        content,
+        contentHash: `c${n.toString(16).padStart(63, "0")}`,
+        imageBase64: null,
+        width: null,
+        height: null,
+        sourceDomain: "app:Terminal",
+        copiedAt: new Date().toISOString(),
+      });
+      await settle();
+    }
+    perCapture.push((performance.now() - start) / batchSize);
+    nodes.push(diffed / batchSize);
+  }
+  options.diffed = previous;
+  delete (document as { hidden?: boolean }).hidden;
+  if (store.clips.list.get()[0]?.content !== content) throw new Error("a capture was not stored");
+  return { perCapture, nodes, content };
+}
+
 async function main() {
   // The history as a run of the program leaves it, read afresh at mount.
   saveLocalClips(sampleClips(250));
@@ -174,7 +228,8 @@ async function main() {
   const root = document.getElementById("root")!;
   await frame();
   const mountStart = performance.now();
-  render(<App />, root);
+  const store = createAppStore();
+  render(<App store={store} />, root);
   root.getBoundingClientRect();
   const mounted = performance.now();
   const painted = await frame();
@@ -255,6 +310,30 @@ async function main() {
   const down = await arrowDowns(ROUNDS * 20);
   await cpuMark("end", "arrow-down", down.next.length);
   await report(`ArrowDown over 250 clips: ${summary(down)}`);
+
+  window.dispatchEvent(new KeyboardEvent("keydown", { key: "Home", ctrlKey: true, bubbles: true }));
+  await settled();
+  // The same history in a store with no view: what a capture costs without rendering.
+  const viewless = createAppStore();
+  await captures(store, 3); // warm up
+  await captures(viewless, 3);
+  const withView: number[] = [];
+  const without: number[] = [];
+  const nodes: number[] = [];
+  for (let round = 0; round < ROUNDS * 3; round++) {
+    const measured = await captures(store, 4);
+    if (document.querySelector(".clip-card .clip-content")?.textContent !== measured.content) {
+      throw new Error("the last capture is not the first card");
+    }
+    withView.push(...measured.perCapture);
+    nodes.push(...measured.nodes);
+    without.push(...(await captures(viewless, 4)).perCapture);
+  }
+  const fmt2 = (value: number) => value.toFixed(2);
+  await report(
+    `capture while hidden over 250 clips (one cut): ${fmt2(median(withView))} ms with the picker, ${fmt2(median(without))} ms without, ` +
+      `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10)`,
+  );
 
   if (benchOptions.get("diagnostics") !== "0") {
     const effects: Array<[string, string]> = [
