@@ -37,7 +37,9 @@ import test_picker  # noqa: E402
 from sample_history import sample_history  # noqa: E402
 from screen_frames import MARKER, ScreenFrames, _x11, _Z_PIXMAP  # noqa: E402
 
-RUNS = int(os.environ.get("RUNS", "9"))
+# Starts vary by a hundred milliseconds on a shared machine: enough of them
+# that the median moves by a few.
+RUNS = int(os.environ.get("RUNS", "15"))
 HISTORY = int(os.environ.get("HISTORY", "250"))
 BUILDS = [b for b in os.environ.get("BUILDS", desktop.BUILD_DIR).split(":") if b]
 # The page has painted once the window shows more colours than a plain
@@ -146,6 +148,10 @@ def main():
         x = desktop.XServer(processes, window_manager=False)
         screen = Screen(x.display)
         results = {build: [] for build in BUILDS}
+        # Not counted: the session's first start also brings up what a
+        # session starts once (the accessibility bus), which every later
+        # start finds running; whichever build went first would pay for it.
+        one_start(processes, x, screen, os.path.join(BUILDS[0], "quillane-desktop"))
         for run in range(RUNS):
             # The order turns each round, so that neither build always goes first.
             order = BUILDS if run % 2 == 0 else list(reversed(BUILDS))
@@ -160,11 +166,13 @@ def main():
         for build, rows in results.items():
             mapped = statistics.median(r[0] for r in rows)
             painted = statistics.median(r[1] for r in rows)
+            quartiles = statistics.quantiles([r[1] for r in rows], n=4) if len(rows) > 1 else [painted] * 3
             pss = statistics.median(r[2] for r in rows)
             interval = statistics.median(r[3] for r in rows)
             base = base or painted
             print(f"  {build}: exec to window mapped {mapped:.0f} ms, to first render {painted:.0f} ms "
-                  f"(aim 400 ms, ratio {painted / 400:.2f}; {painted / base:.2f} of the first build), "
+                  f"(middle half {quartiles[0]:.0f}-{quartiles[2]:.0f}; aim 400 ms, ratio {painted / 400:.2f}; "
+                  f"{painted / base:.2f} of the first build), "
                   f"PSS {pss:.1f} MB; sampling every {interval:.1f} ms")
     finally:
         processes.stop_all()
