@@ -7,7 +7,12 @@ once the page is loaded.
 The screen is read straight from the X server (XGetImage through libX11), so
 the sampling costs a few milliseconds a frame where a screenshot program costs
 tens; the mean time between two samples is printed with the figures, and each
-figure is late by at most one such interval.
+figure is late by at most one such interval. The sampling keeps to a
+cadence of one sample every SAMPLE_MS (4 unless told) and reads only the
+part of the screen where the window comes up (its size centred, and a
+margin): reading the whole screen as fast as it could, a 4 MB copy in the X
+server every 3 ms, kept the server busy enough to delay the program's own
+requests, by some 20 ms a start.
 
 Several builds can be measured in one run (BUILDS, build folders separated by
 ":"): their starts alternate, so a machine that gets busier or quieter during
@@ -46,14 +51,28 @@ BUILDS = [b for b in os.environ.get("BUILDS", desktop.BUILD_DIR).split(":") if b
 # surface with its anti-aliased edges could.
 PAINTED_COLOURS = 8
 SHOWN_SAMPLES = 200
+SAMPLE_MS = float(os.environ.get("SAMPLE_MS", "4"))
+
+
+# The window's size (it opens centred on the screen); what is read of the
+# screen is that area and this margin around it.
+WINDOW_SIZE = (580, 540)
+MARGIN = 16
 
 
 class Screen(ScreenFrames):
-    """The whole screen, sampled on a coarse grid: how many grid points a
-    window covers and how many colours they show."""
+    """The area of the screen where the window comes up, sampled on a coarse
+    grid: how many grid points a window covers and how many colours they
+    show."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        width, height = (min(self.width, WINDOW_SIZE[0] + 2 * MARGIN), min(self.height, WINDOW_SIZE[1] + 2 * MARGIN))
+        self.area = ((self.width - width) // 2, (self.height - height) // 2, width, height)
 
     def sample_counts(self, step=8):
-        image = _x11.XGetImage(self._display, self._root, 0, 0, self.width, self.height, 0xFFFFFFFF, _Z_PIXMAP)
+        left, top, width, height = self.area
+        image = _x11.XGetImage(self._display, self._root, left, top, width, height, 0xFFFFFFFF, _Z_PIXMAP)
         if not image:
             raise RuntimeError("the screen could not be read")
         try:
@@ -65,8 +84,8 @@ class Screen(ScreenFrames):
         words = array.array("I", data)
         marker = MARKER[0] << 16 | MARKER[1] << 8 | MARKER[2]
         shown, colours = 0, set()
-        for row in range(0, self.height, step):
-            line = words[row * stride:row * stride + self.width:step]
+        for row in range(0, height, step):
+            line = words[row * stride:row * stride + width:step]
             values = set(v & 0xFFFFFF for v in line)
             values.discard(marker)
             colours |= values
@@ -119,8 +138,9 @@ def one_start(processes, x, screen, program):
     start = time.monotonic()
     proc = processes.start([program], env=x.env)
     mapped = painted = None
-    last = start
+    last = next_sample = start
     while time.monotonic() - start < 30:
+        next_sample += SAMPLE_MS / 1000
         shown, colours = screen.sample_counts()
         now = time.monotonic()
         intervals.append(now - last)
@@ -130,6 +150,7 @@ def one_start(processes, x, screen, program):
         if mapped is not None and colours > PAINTED_COLOURS:
             painted = now
             break
+        time.sleep(max(0.0, next_sample - time.monotonic()))
     # Memory once the page has loaded and settled.
     time.sleep(2.0)
     pss = pss_kib(descendants(proc.pid)) / 1024
