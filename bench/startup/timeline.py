@@ -6,7 +6,9 @@ process it starts (the webview's network and web processes) on the
 monotonic clock, while the screen is sampled as startup.py samples it. Each
 start then prints, from the program's exec on:
 
-- when each process was started, the window mapped and the page painted;
+- when each process was started, mapped the code of a large library (one
+  of BIG_LIBRARY_MB, 5 unless told, or more), the window mapped and the page
+  painted;
 - per process and per slice of SLICE ms (10 unless told), how busy it was
   and in which libraries, grouped into kinds (loading libraries, the GL
   stack, GTK, fonts, JavaScript, the engine, the kernel); a library that
@@ -50,6 +52,8 @@ KINDS = [
     ("kernel", ("[kernel",)),
 ]
 
+BIG_LIBRARY_MB = float(os.environ.get("BIG_LIBRARY_MB", "5"))
+
 SAMPLE = re.compile(r"\s*(?P<comm>\S.*?)\s+(?P<pid>\d+)/(?P<tid>\d+)\s+(?P<time>\d+\.\d+):\s+(?P<rest>.*)")
 
 
@@ -67,11 +71,16 @@ def process_name(comm):
     return "shell"
 
 
+# An executable mapping of a file: "[0xADDR(0xSIZE) @ ...]: r-xp /path".
+CODE_MAPPING = re.compile(r"\[0x[0-9a-f]+\((?P<size>0x[0-9a-f]+)\) @ [^]]*\]: r-xp (?P<path>/\S+)")
+
+
 def read_samples(data):
-    """Samples as (ms on the monotonic clock, pid, dso) and the exec events as (ms, pid, name)."""
-    out = subprocess.run(["perf", "script", "-i", data, "-F", "comm,pid,tid,time,ip,dso", "--show-task-events"],
-                         capture_output=True, text=True, check=True).stdout
-    samples, execs = [], []
+    """Samples as (ms on the monotonic clock, pid, dso), the exec events as
+    (ms, pid, name) and the code mappings of large libraries as (ms, pid, file)."""
+    out = subprocess.run(["perf", "script", "-i", data, "-F", "comm,pid,tid,time,ip,dso", "--show-task-events",
+                          "--show-mmap-events"], capture_output=True, text=True, check=True).stdout
+    samples, execs, libraries = [], [], []
     for line in out.splitlines():
         match = SAMPLE.match(line)
         if not match:
@@ -81,11 +90,16 @@ def read_samples(data):
         if "PERF_RECORD_COMM exec" in rest:
             execs.append((at, int(match["pid"]), match["comm"]))
             continue
+        if "PERF_RECORD_MMAP" in rest:
+            code = CODE_MAPPING.search(rest)
+            if code and ".so" in code["path"] and int(code["size"], 16) >= BIG_LIBRARY_MB * 1024 * 1024:
+                libraries.append((at, int(match["pid"]), os.path.basename(code["path"])))
+            continue
         if "PERF_RECORD" in rest:
             continue
         dso = re.search(r"\(([^)]*)\)\s*$", rest)
         samples.append((at, int(match["pid"]), os.path.basename(dso.group(1)) if dso else "?"))
-    return samples, execs
+    return samples, execs, libraries
 
 
 def one_start(processes, x, screen, program, data):
@@ -118,13 +132,14 @@ def one_start(processes, x, screen, program, data):
 
 
 def report(data, mapped, painted):
-    samples, execs = read_samples(data)
+    samples, execs, libraries = read_samples(data)
     ours = [e for e in execs if e[2].startswith("quillane")]
     if not ours:
         raise RuntimeError("perf saw no exec of the program")
     zero = ours[0][0]
     names = {pid: process_name(comm) for _at, pid, comm in execs}
     events = [(at - zero, f"{names[pid]} started") for at, pid, _comm in execs]
+    events += [(at - zero, f"{names[pid]} maps {library}") for at, pid, library in libraries if pid in names]
     events += [(mapped - zero, "window mapped"), (painted - zero, "first render")]
     for at, what in sorted(events):
         print(f"  {at:6.0f} ms  {what}")
