@@ -7,7 +7,12 @@ once the page is loaded.
 The screen is read straight from the X server (XGetImage through libX11), so
 the sampling costs a few milliseconds a frame where a screenshot program costs
 tens; the mean time between two samples is printed with the figures, and each
-figure is late by at most one such interval.
+figure is late by at most one such interval. The sampling keeps to a
+cadence of one sample every SAMPLE_MS (4 unless told) and reads only the
+part of the screen where the window comes up (its size centred, and a
+margin): reading the whole screen as fast as it could, a 4 MB copy in the X
+server every 3 ms, kept the server busy enough to delay the program's own
+requests, by some 20 ms a start.
 
 Several builds can be measured in one run (BUILDS, build folders separated by
 ":"): their starts alternate, so a machine that gets busier or quieter during
@@ -37,21 +42,37 @@ import test_picker  # noqa: E402
 from sample_history import sample_history  # noqa: E402
 from screen_frames import MARKER, ScreenFrames, _x11, _Z_PIXMAP  # noqa: E402
 
-RUNS = int(os.environ.get("RUNS", "9"))
+# Starts vary by a hundred milliseconds on a shared machine: enough of them
+# that the median moves by a few.
+RUNS = int(os.environ.get("RUNS", "15"))
 HISTORY = int(os.environ.get("HISTORY", "250"))
 BUILDS = [b for b in os.environ.get("BUILDS", desktop.BUILD_DIR).split(":") if b]
 # The page has painted once the window shows more colours than a plain
 # surface with its anti-aliased edges could.
 PAINTED_COLOURS = 8
 SHOWN_SAMPLES = 200
+SAMPLE_MS = float(os.environ.get("SAMPLE_MS", "4"))
+
+
+# The window's size (it opens centred on the screen); what is read of the
+# screen is that area and this margin around it.
+WINDOW_SIZE = (580, 540)
+MARGIN = 16
 
 
 class Screen(ScreenFrames):
-    """The whole screen, sampled on a coarse grid: how many grid points a
-    window covers and how many colours they show."""
+    """The area of the screen where the window comes up, sampled on a coarse
+    grid: how many grid points a window covers and how many colours they
+    show."""
+
+    def __init__(self, display_name):
+        super().__init__(display_name)
+        width, height = (min(self.width, WINDOW_SIZE[0] + 2 * MARGIN), min(self.height, WINDOW_SIZE[1] + 2 * MARGIN))
+        self.area = ((self.width - width) // 2, (self.height - height) // 2, width, height)
 
     def sample_counts(self, step=8):
-        image = _x11.XGetImage(self._display, self._root, 0, 0, self.width, self.height, 0xFFFFFFFF, _Z_PIXMAP)
+        left, top, width, height = self.area
+        image = _x11.XGetImage(self._display, self._root, left, top, width, height, 0xFFFFFFFF, _Z_PIXMAP)
         if not image:
             raise RuntimeError("the screen could not be read")
         try:
@@ -63,8 +84,8 @@ class Screen(ScreenFrames):
         words = array.array("I", data)
         marker = MARKER[0] << 16 | MARKER[1] << 8 | MARKER[2]
         shown, colours = 0, set()
-        for row in range(0, self.height, step):
-            line = words[row * stride:row * stride + self.width:step]
+        for row in range(0, height, step):
+            line = words[row * stride:row * stride + width:step]
             values = set(v & 0xFFFFFF for v in line)
             values.discard(marker)
             colours |= values
@@ -117,8 +138,9 @@ def one_start(processes, x, screen, program):
     start = time.monotonic()
     proc = processes.start([program], env=x.env)
     mapped = painted = None
-    last = start
+    last = next_sample = start
     while time.monotonic() - start < 30:
+        next_sample += SAMPLE_MS / 1000
         shown, colours = screen.sample_counts()
         now = time.monotonic()
         intervals.append(now - last)
@@ -128,6 +150,7 @@ def one_start(processes, x, screen, program):
         if mapped is not None and colours > PAINTED_COLOURS:
             painted = now
             break
+        time.sleep(max(0.0, next_sample - time.monotonic()))
     # Memory once the page has loaded and settled.
     time.sleep(2.0)
     pss = pss_kib(descendants(proc.pid)) / 1024
@@ -146,6 +169,10 @@ def main():
         x = desktop.XServer(processes, window_manager=False)
         screen = Screen(x.display)
         results = {build: [] for build in BUILDS}
+        # Not counted: the session's first start also brings up what a
+        # session starts once (the accessibility bus), which every later
+        # start finds running; whichever build went first would pay for it.
+        one_start(processes, x, screen, os.path.join(BUILDS[0], "quillane-desktop"))
         for run in range(RUNS):
             # The order turns each round, so that neither build always goes first.
             order = BUILDS if run % 2 == 0 else list(reversed(BUILDS))
@@ -160,11 +187,13 @@ def main():
         for build, rows in results.items():
             mapped = statistics.median(r[0] for r in rows)
             painted = statistics.median(r[1] for r in rows)
+            quartiles = statistics.quantiles([r[1] for r in rows], n=4) if len(rows) > 1 else [painted] * 3
             pss = statistics.median(r[2] for r in rows)
             interval = statistics.median(r[3] for r in rows)
             base = base or painted
             print(f"  {build}: exec to window mapped {mapped:.0f} ms, to first render {painted:.0f} ms "
-                  f"(aim 400 ms, ratio {painted / 400:.2f}; {painted / base:.2f} of the first build), "
+                  f"(middle half {quartiles[0]:.0f}-{quartiles[2]:.0f}; aim 400 ms, ratio {painted / 400:.2f}; "
+                  f"{painted / base:.2f} of the first build), "
                   f"PSS {pss:.1f} MB; sampling every {interval:.1f} ms")
     finally:
         processes.stop_all()
