@@ -85,8 +85,19 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def main_thread_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+
+
 def snapshot(roles):
-    return {role: cpu_seconds(pid) for role, pid in roles.items()}
+    """CPU seconds per process, and the shell's UI thread on its own."""
+    figures = {role: cpu_seconds(pid) for role, pid in roles.items()}
+    figures["shell UI"] = main_thread_seconds(roles["shell"])
+    return figures
 
 
 def in_local_storage(path, needle):
@@ -153,7 +164,9 @@ def run_history(history, copies):
         time.sleep(3)  # start-up work settles
         profiler = None
         if os.environ.get("PERF_OUT"):  # a profile of the web process over the copies, for looking into
-            profiler = subprocess.Popen(["perf", "record", "-q", "-F", "2000", "-p", str(roles[os.environ.get("PERF_ROLE", "web")]),
+            # PERF_ARGS adds options, such as "--call-graph dwarf".
+            profiler = subprocess.Popen(["perf", "record", "-q", "-F", "2000", *os.environ.get("PERF_ARGS", "").split(),
+                                         "-p", str(roles[os.environ.get("PERF_ROLE", "web")]),
                                          "-o", f"{os.environ['PERF_OUT']}.{history}"], stderr=subprocess.DEVNULL)
         idle, spent, to_journal, to_storage = [], [], [], []
         previous = None
@@ -162,7 +175,7 @@ def run_history(history, copies):
             before = snapshot(roles)
             time.sleep(WINDOW_S)
             after = snapshot(roles)
-            idle.append({role: after[role] - before[role] for role in roles})
+            idle.append({role: after[role] - before[role] for role in after})
 
             # Letters only: a run of digits such as a time stamp can pass as a
             # card number, and the page rightly holds that back from the history.
@@ -179,7 +192,7 @@ def run_history(history, copies):
                     storage_at = now
                 time.sleep(0.001)
             after = snapshot(roles)
-            spent.append({role: after[role] - before[role] for role in roles})
+            spent.append({role: after[role] - before[role] for role in after})
             if journal_at is not None:
                 to_journal.append((journal_at - start) * 1000)
             if storage_at is not None:
@@ -198,7 +211,7 @@ def run_history(history, copies):
             profiler.wait()
         print(f"history of {history} clips, {copies} copies, window hidden:")
         total_extra = []
-        for role in ("shell", "web", "network"):
+        for role in ("shell", "shell UI", "web", "network"):
             base = statistics.median(w[role] for w in idle)
             extra = [(w[role] - base) * 1000 for w in spent]
             print(f"  CPU {role:8s} {statistics.median(extra):7.1f} ms per capture "

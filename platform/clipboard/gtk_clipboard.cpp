@@ -94,15 +94,31 @@ struct TransferWindow {
   guint timeout_id = 0;
   gulong handler_id = 0;
   bool ended = false;
+  bool answered = false;  // the owner's answer arrived, so GTK holds no retrieval for the window
   std::size_t max_bytes = 0;
   std::shared_ptr<Transfer> transfer;
 };
 
-gboolean destroy_transfer_window_cb(gpointer data) {
+// Main loop only: the hidden window of the last answered transfer, kept for
+// the next one. Creating a window is an X round trip and most of the cost of a
+// short read; one window serves the reads one after another.
+GtkWidget* g_spare_transfer_widget = nullptr;
+
+GtkWidget* take_transfer_widget() {
+  GtkWidget* widget = g_spare_transfer_widget;
+  g_spare_transfer_widget = nullptr;
+  return widget ? widget : gtk_invisible_new();
+}
+
+gboolean release_transfer_window_cb(gpointer data) {
   auto* window = static_cast<TransferWindow*>(data);
-  // Destroying the window also drops GTK's record of a retrieval still
-  // waiting for the owner.
-  gtk_widget_destroy(window->widget);
+  if (window->answered && !g_spare_transfer_widget) {
+    g_spare_transfer_widget = window->widget;
+  } else {
+    // Destroying the window also drops GTK's record of a retrieval still
+    // waiting for the owner.
+    gtk_widget_destroy(window->widget);
+  }
   delete window;
   return G_SOURCE_REMOVE;
 }
@@ -114,7 +130,7 @@ void end_transfer(TransferWindow* window) {
   window->timeout_id = 0;
   g_signal_handler_disconnect(window->widget, window->handler_id);
   // Later, outside any GTK emission on the window.
-  g_idle_add(destroy_transfer_window_cb, window);
+  g_idle_add(release_transfer_window_cb, window);
 }
 
 std::string atom_text(GdkAtom atom) {
@@ -127,6 +143,7 @@ std::string atom_text(GdkAtom atom) {
 
 void on_selection_received_cb(GtkWidget*, GtkSelectionData* data, guint, gpointer user_data) {
   auto* window = static_cast<TransferWindow*>(user_data);
+  window->answered = true;
   try {
     if (window->ended) return;
     gint length = gtk_selection_data_get_length(data);
@@ -178,7 +195,7 @@ void start_transfer(const std::shared_ptr<Transfer>& transfer, const std::string
     return;
   }
   auto* window = new TransferWindow;
-  window->widget = gtk_invisible_new();
+  window->widget = take_transfer_widget();
   window->max_bytes = max_bytes;
   window->transfer = transfer;
   window->handler_id =
@@ -281,6 +298,12 @@ class GtkClipboardHandle : public Clipboard {
         options_(options) {}
 
   ClipboardRead<std::vector<std::string>> offered_types() override {
+    // The owner and what it offers stay the same while the owner-change count
+    // does, so the list read under the current count is still the answer (the
+    // hint check and the text read of one cycle both ask for it).
+    const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
+    if (count && offered_ && offered_->owner_changes == *count)
+      return ClipboardRead<std::vector<std::string>>::success(offered_->types);
     auto read = transfer(kTargetsType);
     if (!read.ok()) return {read.outcome, {}, read.error};
     std::vector<std::string> types;
@@ -291,6 +314,8 @@ class GtkClipboardHandle : public Clipboard {
       if (end > start) types.push_back(read.value.substr(start, end - start));
       start = end + 1;
     }
+    if (count) offered_ = OfferedTypes{*count, types};
+    else offered_.reset();
     return ClipboardRead<std::vector<std::string>>::success(std::move(types));
   }
 
@@ -488,8 +513,16 @@ class GtkClipboardHandle : public Clipboard {
     return {transfer->outcome, std::move(transfer->data), std::move(transfer->data_type), transfer->error};
   }
 
+  // The type list last read, with the owner-change count it was read under
+  // (taken before the read, so a change during it is never hidden).
+  struct OfferedTypes {
+    std::uint64_t owner_changes = 0;
+    std::vector<std::string> types;
+  };
+
   MainLoopDispatch dispatch_;
   GtkClipboardOptions options_;
+  std::optional<OfferedTypes> offered_;
 };
 
 }  // namespace
