@@ -68,6 +68,11 @@ struct Transfer {
   std::string data;       // the bytes, or for TARGETS the type names one per line
   std::string data_type;  // the type the owner gave the data
   std::string error;
+  // The owner-change count when the request was sent, as the main loop knew
+  // it then (every owner change the server reported before was counted).
+  std::optional<std::uint64_t> sent_under;
+  // Not sent: the owner changed since the type was chosen.
+  bool stale = false;
 
   void finish(ReadOutcome o, std::string bytes, std::string type, std::string why) {
     {
@@ -187,12 +192,27 @@ gboolean on_transfer_timeout_cb(gpointer user_data) {
   return G_SOURCE_REMOVE;
 }
 
-// Main loop only.
+// Main loop only. With `chosen_under`, the request is sent only while the
+// owner-change count is still that one: the type was chosen from what that
+// owner offered.
 void start_transfer(const std::shared_ptr<Transfer>& transfer, const std::string& type, milliseconds limit,
-                    std::size_t max_bytes) {
+                    std::size_t max_bytes, std::optional<std::uint64_t> chosen_under) {
   if (!gdk_display_get_default()) {
     transfer->finish(ReadOutcome::Failed, {}, {}, "no display");
     return;
+  }
+  const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
+  if (chosen_under && count != chosen_under) {
+    {
+      std::lock_guard<std::mutex> guard(transfer->mutex);
+      transfer->stale = true;
+    }
+    transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard changed hands");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(transfer->mutex);
+    transfer->sent_under = count;
   }
   auto* window = new TransferWindow;
   window->widget = take_transfer_widget();
@@ -298,42 +318,29 @@ class GtkClipboardHandle : public Clipboard {
         options_(options) {}
 
   ClipboardRead<std::vector<std::string>> offered_types() override {
-    // The owner and what it offers stay the same while the owner-change count
-    // does, so the list read under the current count is still the answer (the
-    // hint check and the text read of one cycle both ask for it).
-    const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
-    if (count && offered_ && offered_->owner_changes == *count)
-      return ClipboardRead<std::vector<std::string>>::success(offered_->types);
-    auto read = transfer(kTargetsType);
-    if (!read.ok()) return {read.outcome, {}, read.error};
-    std::vector<std::string> types;
-    std::size_t start = 0;
-    while (start < read.value.size()) {
-      std::size_t end = read.value.find('\n', start);
-      if (end == std::string::npos) end = read.value.size();
-      if (end > start) types.push_back(read.value.substr(start, end - start));
-      start = end + 1;
-    }
-    if (count) offered_ = OfferedTypes{*count, types};
-    else offered_.reset();
-    return ClipboardRead<std::vector<std::string>>::success(std::move(types));
+    auto listed = list_types();
+    return {listed.outcome, std::move(listed.types), std::move(listed.error)};
   }
 
   ClipboardRead<std::string> read_type(std::string_view type) override { return transfer(std::string(type)); }
 
   ClipboardRead<std::string> read_text() override {
-    auto types = offered_types();
     std::optional<TextType> type;
-    if (types.ok()) {
-      type = best_text_type(types.value);
-      if (!type) return ClipboardRead<std::string>::absent("the clipboard holds no text");
-    } else if (types.outcome == ReadOutcome::Failed) {
-      return {ReadOutcome::Failed, {}, types.error};
-    } else {
-      // An owner that lists no types may still give text.
-      type = TextType{"UTF8_STRING", TextEncoding::Utf8};
+    TransferResult read;
+    for (int attempt = 1;; ++attempt) {
+      auto types = list_types();
+      if (types.outcome == ReadOutcome::Ok) {
+        type = best_text_type(types.types);
+        if (!type) return ClipboardRead<std::string>::absent("the clipboard holds no text");
+      } else if (types.outcome == ReadOutcome::Failed) {
+        return {ReadOutcome::Failed, {}, types.error};
+      } else {
+        // An owner that lists no types may still give text.
+        type = TextType{"UTF8_STRING", TextEncoding::Utf8};
+      }
+      read = transfer(type->name, attempt < kMaxChoiceAttempts ? types.listed_under : std::nullopt);
+      if (!read.stale) break;
     }
-    auto read = transfer(type->name);
     if (!read.ok()) return read;
     // Some owners answer every request with their one kind of data; only data
     // that comes back typed as text is text.
@@ -346,11 +353,15 @@ class GtkClipboardHandle : public Clipboard {
   }
 
   ClipboardRead<ClipboardImage> read_image() override {
-    auto types = offered_types();
-    if (!types.ok()) return {types.outcome, {}, types.error};
-    auto type = best_image_type(types.value);
-    if (!type) return ClipboardRead<ClipboardImage>::absent("the clipboard holds no image");
-    auto read = transfer(*type);
+    TransferResult read;
+    for (int attempt = 1;; ++attempt) {
+      auto types = list_types();
+      if (types.outcome != ReadOutcome::Ok) return {types.outcome, {}, types.error};
+      auto type = best_image_type(types.types);
+      if (!type) return ClipboardRead<ClipboardImage>::absent("the clipboard holds no image");
+      read = transfer(*type, attempt < kMaxChoiceAttempts ? types.listed_under : std::nullopt);
+      if (!read.stale) break;
+    }
     if (!read.ok()) return {read.outcome, {}, read.error};
     auto decoded = decode_image(read.value);
     if (!decoded) return ClipboardRead<ClipboardImage>::failed("the clipboard image could not be decoded");
@@ -486,43 +497,82 @@ class GtkClipboardHandle : public Clipboard {
   }
 
  private:
+  // A type chosen from a list read under one owner is asked of that owner
+  // only; after this many choices each overtaken by a new owner, the last is
+  // asked of whoever owns the clipboard then.
+  static constexpr int kMaxChoiceAttempts = 3;
+
   struct TransferResult {
-    ReadOutcome outcome;
+    ReadOutcome outcome = ReadOutcome::Failed;
     std::string value;
     std::string data_type;
     std::string error;
+    std::optional<std::uint64_t> sent_under;
+    bool stale = false;
     bool ok() const { return outcome == ReadOutcome::Ok; }
     operator ClipboardRead<std::string>() const { return {outcome, value, error}; }
   };
 
-  TransferResult transfer(const std::string& type) {
+  struct TypeList {
+    ReadOutcome outcome = ReadOutcome::Failed;
+    std::vector<std::string> types;
+    std::string error;
+    // The owner-change count the list belongs to; nothing where owner changes
+    // are not reported.
+    std::optional<std::uint64_t> listed_under;
+  };
+
+  // The owner's type list. The owner and what it offers stay the same while
+  // the owner-change count does, so a list read under the current count is
+  // still the answer (the hint check and the text read of one cycle both ask
+  // for it). The count is the one the main loop knew when it sent the
+  // request, so an owner change the server reported before is never hidden;
+  // a change the count has not caught yet is caught by the read that uses
+  // the list (see start_transfer).
+  TypeList list_types() {
+    const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
+    if (count && offered_ && offered_->listed_under == count) return *offered_;
+    auto read = transfer(kTargetsType);
+    if (!read.ok()) return {read.outcome, {}, read.error, std::nullopt};
+    TypeList list{ReadOutcome::Ok, {}, {}, read.sent_under};
+    std::size_t start = 0;
+    while (start < read.value.size()) {
+      std::size_t end = read.value.find('\n', start);
+      if (end == std::string::npos) end = read.value.size();
+      if (end > start) list.types.push_back(read.value.substr(start, end - start));
+      start = end + 1;
+    }
+    if (list.listed_under) offered_ = list;
+    else offered_.reset();
+    return list;
+  }
+
+  TransferResult transfer(const std::string& type, std::optional<std::uint64_t> chosen_under = std::nullopt) {
     auto transfer = std::make_shared<Transfer>();
     milliseconds limit = options_.read_time_limit;
     std::size_t max_bytes = options_.max_read_bytes;
     if (on_ui_thread()) {
-      start_transfer(transfer, type, limit, max_bytes);
+      start_transfer(transfer, type, limit, max_bytes, chosen_under);
       // The transfer's own timer guarantees an end.
       while (!transfer->is_done()) g_main_context_iteration(nullptr, TRUE);
     } else {
-      dispatch_([transfer, type, limit, max_bytes] { start_transfer(transfer, type, limit, max_bytes); });
+      dispatch_([transfer, type, limit, max_bytes, chosen_under] {
+        start_transfer(transfer, type, limit, max_bytes, chosen_under);
+      });
       std::unique_lock<std::mutex> lock(transfer->mutex);
       if (!transfer->cv.wait_for(lock, limit + kMainLoopGrace, [&] { return transfer->done; }))
         return {ReadOutcome::Failed, {}, {}, "the main loop did not answer in time"};
     }
     std::lock_guard<std::mutex> guard(transfer->mutex);
-    return {transfer->outcome, std::move(transfer->data), std::move(transfer->data_type), transfer->error};
+    if (transfer->stale) offered_.reset();
+    return {transfer->outcome,    std::move(transfer->data), std::move(transfer->data_type), transfer->error,
+            transfer->sent_under, transfer->stale};
   }
-
-  // The type list last read, with the owner-change count it was read under
-  // (taken before the read, so a change during it is never hidden).
-  struct OfferedTypes {
-    std::uint64_t owner_changes = 0;
-    std::vector<std::string> types;
-  };
 
   MainLoopDispatch dispatch_;
   GtkClipboardOptions options_;
-  std::optional<OfferedTypes> offered_;
+  // The type list last read (see list_types).
+  std::optional<TypeList> offered_;
 };
 
 }  // namespace
