@@ -117,13 +117,9 @@ GtkWidget* take_transfer_widget() {
 
 gboolean release_transfer_window_cb(gpointer data) {
   auto* window = static_cast<TransferWindow*>(data);
-  if (window->answered && !g_spare_transfer_widget) {
-    g_spare_transfer_widget = window->widget;
-  } else {
-    // Destroying the window also drops GTK's record of a retrieval still
-    // waiting for the owner.
-    gtk_widget_destroy(window->widget);
-  }
+  // Destroying the window also drops GTK's record of a retrieval still
+  // waiting for the owner.
+  if (window->widget) gtk_widget_destroy(window->widget);
   delete window;
   return G_SOURCE_REMOVE;
 }
@@ -134,7 +130,16 @@ void end_transfer(TransferWindow* window) {
   if (window->timeout_id != 0) g_source_remove(window->timeout_id);
   window->timeout_id = 0;
   g_signal_handler_disconnect(window->widget, window->handler_id);
-  // Later, outside any GTK emission on the window.
+  // An answered window is kept for the next read at once: that read is
+  // started by a task posted from the reading thread, which the main loop
+  // runs before any idle callback, so a window put back later would never be
+  // there for it. GTK is done with the retrieval before it reports the
+  // answer, and the next read starts only after this report has returned.
+  if (window->answered && !g_spare_transfer_widget) {
+    g_spare_transfer_widget = window->widget;
+    window->widget = nullptr;
+  }
+  // The rest later, outside any GTK emission on the window.
   g_idle_add(release_transfer_window_cb, window);
 }
 
