@@ -3,21 +3,6 @@
 #include <openssl/evp.h>
 
 namespace quillane {
-namespace {
-
-// The digest's implementation, looked up once for the process. Named by
-// EVP_sha256() it is looked up again on every call, in the library's tables
-// and under its locks: in the running program, where those are cold between
-// captures, that cost a hundred times what hashing a short copied text does.
-const EVP_MD* sha256_method() {
-  static const EVP_MD* const method = [] {
-    const EVP_MD* fetched = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    return fetched ? fetched : EVP_sha256();
-  }();
-  return method;
-}
-
-}  // namespace
 
 // OpenSSL's digest uses the processor's SHA instructions where there are
 // any; hashing a 12 MB pixel buffer takes about 8 ms here instead of 90 ms
@@ -25,7 +10,7 @@ const EVP_MD* sha256_method() {
 std::string sha256_digest(std::string_view bytes) {
   std::string digest(EVP_MAX_MD_SIZE, '\0');
   unsigned int length = 0;
-  if (EVP_Digest(bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(digest.data()), &length, sha256_method(),
+  if (EVP_Digest(bytes.data(), bytes.size(), reinterpret_cast<unsigned char*>(digest.data()), &length, EVP_sha256(),
                  nullptr) != 1) {
     // Only a broken library installation fails here; an empty digest then
     // matches no recorded hash.
