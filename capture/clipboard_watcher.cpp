@@ -183,9 +183,10 @@ bool ClipboardWatcher::already_recorded() {
   const auto recorded = cells_.last_hash->load();
   if (!recorded) return false;
   const std::optional<TextRead>& text = *reads_.text;
-  // A recorded text with no image on offer: the text is not new and the
-  // image path finds nothing.
-  if (text) return text->announceable && text->hash == *recorded && reads_.image && !*reads_.image;
+  // A recorded text leaves only the image to examine. Whether one is on
+  // offer follows from the type list already read, so it is looked at before
+  // the window is asked anything: the cycle after a text capture ends here.
+  if (text) return text->announceable && text->hash == *recorded && !image_rendition();
   // No text, and the image on offer is the one recorded.
   return reads_.image && *reads_.image && (*reads_.image)->hash == *recorded;
 }

@@ -496,25 +496,27 @@ TEST(ClipboardWatcher, OwnerChangesStartCyclesNoCloserThanTheGap) {
 
 // The window is a round trip to the X server per question: a cycle that finds
 // nothing new asks only for the class (which keeps the fallback tag fresh),
-// and a new copy asks for the class and the title once more, after the read.
+// the cycle right after a capture included, and a new copy asks for the class
+// and the title once more, after the read.
 TEST(ClipboardWatcher, ACycleAsksTheWindowOnlyWhatItsChecksStillNeed) {
   WatcherFixture f;
   f.start();
-  f.clipboard->copy_text("a copy");
-  f.cycles(2);  // announced; then the image path finds nothing
-  ASSERT_EQ(f.payloads().size(), 1u);
-  for (auto content : {std::optional<std::string>("text"), std::optional<std::string>()}) {
-    if (!content) f.clipboard->copy_image(solid_image(6, 6, 4)), f.cycles();
-    const int classes = f.probe->class_queries, titles = f.probe->title_queries;
+  for (int copy = 0; copy < 3; ++copy) {
+    int classes = f.probe->class_queries, titles = f.probe->title_queries;
+    if (copy == 1) {
+      f.clipboard->copy_image(solid_image(6, 6, 4));
+    } else {
+      f.clipboard->copy_text(copy ? "the next copy" : "a copy");
+    }
+    f.cycles();
+    ASSERT_EQ(f.payloads().size(), static_cast<std::size_t>(copy + 1));
+    EXPECT_EQ(f.probe->class_queries - classes, 2) << "copy " << copy;
+    EXPECT_EQ(f.probe->title_queries - titles, 1) << "copy " << copy;
+    classes = f.probe->class_queries, titles = f.probe->title_queries;
     f.cycles(5);
-    EXPECT_EQ(f.probe->class_queries - classes, 5);
-    EXPECT_EQ(f.probe->title_queries - titles, 0);
+    EXPECT_EQ(f.probe->class_queries - classes, 5) << "copy " << copy;
+    EXPECT_EQ(f.probe->title_queries - titles, 0) << "copy " << copy;
   }
-  const int classes = f.probe->class_queries, titles = f.probe->title_queries;
-  f.clipboard->copy_text("the next copy");
-  f.cycles();
-  EXPECT_EQ(f.probe->class_queries - classes, 2);
-  EXPECT_EQ(f.probe->title_queries - titles, 1);
   EXPECT_EQ(f.payloads().size(), 3u);
 }
 
