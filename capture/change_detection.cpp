@@ -76,12 +76,14 @@ Json clipboard_change_payload(const ClipboardChange& change) {
   return payload;
 }
 
-bool emit_text_if_new(EventSink& events, LockedCell<std::string>& last_hash, std::string_view text,
-                      const std::string& source_tag) {
+namespace {
+
+bool emit_text_with_hash(EventSink& events, LockedCell<std::string>& last_hash, std::string_view text,
+                         const std::string* known_hash, const std::string& source_tag) {
   try {
     const std::string_view trimmed = trim_unicode_white_space(text);
     if (trimmed.empty() || trimmed.size() > kMaxCapturedTextBytes) return false;
-    std::string hash = normalized_text_hash(text);
+    std::string hash = known_hash ? *known_hash : normalized_text_hash(text);
     if (!record_hash_if_new(last_hash, hash)) return false;
     ClipboardChange change;
     change.kind = "text";
@@ -95,6 +97,18 @@ bool emit_text_if_new(EventSink& events, LockedCell<std::string>& last_hash, std
     // Out of memory while copying the text: nothing is announced.
     return false;
   }
+}
+
+}  // namespace
+
+bool emit_text_if_new(EventSink& events, LockedCell<std::string>& last_hash, std::string_view text,
+                      const std::string& source_tag) {
+  return emit_text_with_hash(events, last_hash, text, nullptr, source_tag);
+}
+
+bool emit_text_if_new(EventSink& events, LockedCell<std::string>& last_hash, std::string_view text,
+                      const std::string& text_hash, const std::string& source_tag) {
+  return emit_text_with_hash(events, last_hash, text, &text_hash, source_tag);
 }
 
 bool emit_png_bytes_if_new(EventSink& events, LockedCell<std::string>& last_hash, std::string_view png_bytes,

@@ -50,6 +50,9 @@ bool record_hash_if_new(LockedCell<std::string>& last_hash, const std::string& h
 // or not the sink could deliver it).
 bool emit_text_if_new(EventSink& events, LockedCell<std::string>& last_hash, std::string_view text,
                       const std::string& source_tag);
+// The same for a caller that holds the text's normalized_text_hash already.
+bool emit_text_if_new(EventSink& events, LockedCell<std::string>& last_hash, std::string_view text,
+                      const std::string& text_hash, const std::string& source_tag);
 
 // Emits "clipboard-changed" for encoded image bytes whose hash is new. The
 // hash is taken over the bytes as handed in and is recorded before decoding,

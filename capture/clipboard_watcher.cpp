@@ -11,6 +11,7 @@
 #include "platform/clipboard/gtk_clipboard.h"
 #include "platform/core/threads.h"
 #include "platform/text/unicode_text.h"
+#include "platform/x11/remembered_active_window.h"
 #include "source/source_tags.h"
 
 namespace quillane {
@@ -134,36 +135,60 @@ void ClipboardWatcher::cycle() {
     return;
   }
 
+  // Most cycles find what they found last time; the checks below would end
+  // without a change, so the window is not asked again.
+  if (already_recorded()) return;
+
   if (auto current_text = text()) {
-    if (is_active_window_quillane_dashboard(*probe_)) {
+    // The dashboard test and the tag ask about the same moment, after the read.
+    RememberedActiveWindow window(*probe_);
+    if (is_active_window_quillane_dashboard(window)) {
       // Copies in the product's own dashboard are recorded, never announced.
       if (!current_text->blank) cells_.last_hash->store(current_text->hash);
       return;
     }
-    std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
+    std::string tag = resolve_source_tag(window, *cells_.last_source);
     // Deleted from the history and now copied again by another program.
     if (current_text->announceable)
       reopen_if_copied_again(*cells_.forgotten, *cells_.last_hash, current_text->hash, reads_.owner_changes);
     // A blank or over-long text is never announced and nothing is recorded
     // for it: the image is examined instead.
     if (current_text->announceable &&
-        emit_text_if_new(*events_, *cells_.last_hash, current_text->text, tag))
+        emit_text_if_new(*events_, *cells_.last_hash, current_text->text, current_text->hash, tag))
       return;
   }
 
   auto rendition = image_rendition();
   if (!rendition) return;
-  if (is_active_window_quillane_dashboard(*probe_)) {
+  RememberedActiveWindow window(*probe_);
+  if (is_active_window_quillane_dashboard(window)) {
     // The hash the emission path would compute, so the image is not
     // announced later either.
     cells_.last_hash->store(rendition->hash);
     return;
   }
-  std::string tag = resolve_source_tag(*probe_, *cells_.last_source);
+  std::string tag = resolve_source_tag(window, *cells_.last_source);
   reopen_if_copied_again(*cells_.forgotten, *cells_.last_hash, rendition->hash, reads_.owner_changes);
   // Already recorded: the offer below would find the same hash and give false.
   if (auto recorded = cells_.last_hash->load(); recorded && *recorded == rendition->hash) return;
   emit_png_bytes_if_new(*events_, *cells_.last_hash, rendition->png, tag);
+}
+
+bool ClipboardWatcher::already_recorded() {
+  // Only what was read under the current owner counts, and only while no
+  // deleted content waits to be brought back by a new copy.
+  if (!reads_.owner_changes || !reads_.text) return false;
+  const auto forgotten = cells_.forgotten->load();
+  if (!forgotten || *forgotten) return false;
+  const auto recorded = cells_.last_hash->load();
+  if (!recorded) return false;
+  const std::optional<TextRead>& text = *reads_.text;
+  // A recorded text leaves only the image to examine. Whether one is on
+  // offer follows from the type list already read, so it is looked at before
+  // the window is asked anything: the cycle after a text capture ends here.
+  if (text) return text->announceable && text->hash == *recorded && !image_rendition();
+  // No text, and the image on offer is the one recorded.
+  return reads_.image && *reads_.image && (*reads_.image)->hash == *recorded;
 }
 
 void ClipboardWatcher::record_current_content() {

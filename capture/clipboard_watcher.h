@@ -120,6 +120,10 @@ class ClipboardWatcher {
   };
 
   void cycle();
+  // True when what was read under the current owner is already recorded and
+  // nothing else is on offer, so the cycle would end without a change. May
+  // read the image (which the cycle would read next anyway).
+  bool already_recorded();
   // Records the hash of the text on the clipboard, else of its image, without
   // announcing either.
   void record_current_content();

@@ -16,7 +16,8 @@ millisecond or so, in
 
 CPU is the scheduler's run time of every thread of each process over a
 window of WINDOW_S seconds from the copy, less the median of idle windows of
-the same length taken between the copies. Prints medians, never asserts.
+the same length taken between the copies; the shell's UI thread is shown apart,
+and its other threads by name below it. Prints medians, never asserts.
 
     bench/capture/store_run.sh [--copies 20] [--histories 0,250]
 """
@@ -85,8 +86,44 @@ def cpu_seconds(pid):
     return total / 1e9
 
 
+def main_thread_seconds(pid):
+    try:
+        with open(f"/proc/{pid}/task/{pid}/schedstat") as f:
+            return int(f.read().split()[0]) / 1e9
+    except (FileNotFoundError, ProcessLookupError):
+        return 0.0
+
+
+def shell_thread_seconds(pid):
+    """CPU seconds of the shell's threads other than the UI thread, by
+    thread name (the unnamed ones, the watcher among them, carry the
+    program's name)."""
+    by_name = {}
+    try:
+        tasks = os.listdir(f"/proc/{pid}/task")
+    except FileNotFoundError:
+        return by_name
+    for task in tasks:
+        if task == str(pid):
+            continue
+        try:
+            with open(f"/proc/{pid}/task/{task}/comm") as f:
+                name = f.read().strip()
+            with open(f"/proc/{pid}/task/{task}/schedstat") as f:
+                seconds = int(f.read().split()[0]) / 1e9
+        except (FileNotFoundError, ProcessLookupError):
+            continue
+        by_name[f"  {name}"] = by_name.get(f"  {name}", 0.0) + seconds
+    return by_name
+
+
 def snapshot(roles):
-    return {role: cpu_seconds(pid) for role, pid in roles.items()}
+    """CPU seconds per process, the shell's UI thread on its own, and the
+    shell's other threads by name."""
+    figures = {role: cpu_seconds(pid) for role, pid in roles.items()}
+    figures["shell UI"] = main_thread_seconds(roles["shell"])
+    figures.update(shell_thread_seconds(roles["shell"]))
+    return figures
 
 
 def in_local_storage(path, needle):
@@ -156,7 +193,9 @@ def run_history(history, copies):
         time.sleep(3)  # start-up work settles
         profiler = None
         if os.environ.get("PERF_OUT"):  # a profile of the web process over the copies, for looking into
-            profiler = subprocess.Popen(["perf", "record", "-q", "-F", "2000", "-p", str(roles[os.environ.get("PERF_ROLE", "web")]),
+            # PERF_ARGS adds options, such as "--call-graph dwarf".
+            profiler = subprocess.Popen(["perf", "record", "-q", "-F", "2000", *os.environ.get("PERF_ARGS", "").split(),
+                                         "-p", str(roles[os.environ.get("PERF_ROLE", "web")]),
                                          "-o", f"{os.environ['PERF_OUT']}.{history}"], stderr=subprocess.DEVNULL)
         idle, spent, to_journal, to_storage = [], [], [], []
         previous = None
@@ -165,7 +204,7 @@ def run_history(history, copies):
             before = snapshot(roles)
             time.sleep(WINDOW_S)
             after = snapshot(roles)
-            idle.append({role: after[role] - before[role] for role in roles})
+            idle.append({role: after[role] - before.get(role, 0.0) for role in after})
 
             # Letters only: a run of digits such as a time stamp can pass as a
             # card number, and the page rightly holds that back from the history.
@@ -182,7 +221,7 @@ def run_history(history, copies):
                     storage_at = now
                 time.sleep(0.001)
             after = snapshot(roles)
-            spent.append({role: after[role] - before[role] for role in roles})
+            spent.append({role: after[role] - before.get(role, 0.0) for role in after})
             if journal_at is not None:
                 to_journal.append((journal_at - start) * 1000)
             if storage_at is not None:
@@ -201,9 +240,12 @@ def run_history(history, copies):
             profiler.wait()
         print(f"history of {history} clips, {copies} copies, window hidden:")
         total_extra = []
-        for role in ("shell", "web", "network"):
-            base = statistics.median(w[role] for w in idle)
-            extra = [(w[role] - base) * 1000 for w in spent]
+        threads = sorted({key for w in idle + spent for key in w if key.startswith("  ")})
+        for role in ("shell", "shell UI", *threads, "web", "network"):
+            base = statistics.median(w.get(role, 0.0) for w in idle)
+            extra = [(w.get(role, 0.0) - base) * 1000 for w in spent]
+            if role.startswith("  ") and max(abs(statistics.median(extra)), base * 1000) < 0.05:
+                continue  # a thread that does nothing here
             print(f"  CPU {role:8s} {statistics.median(extra):7.1f} ms per capture "
                   f"(idle {base * 1000 / WINDOW_S:.1f} ms/s)")
         for w in spent:

@@ -65,6 +65,9 @@ std::string screenshot_rgba(std::uint32_t w, std::uint32_t h) {
 }
 
 void print(const char* what, const Figure& f) { std::printf("%-58s %9.2f ms  (p90 %.2f)\n", what, f.median_ms, f.p90_ms); }
+void print_us(const char* what, const Figure& f) {
+  std::printf("%-58s %9.1f us  (p90 %.1f)\n", what, f.median_ms * 1000, f.p90_ms * 1000);
+}
 
 }  // namespace
 
@@ -104,6 +107,14 @@ int main(int argc, char** argv) {
   print("emit_png_bytes_if_new, bytes already recorded", repeat);
   const Figure text_hash = measure(runs * 10, [&] { (void)quillane::normalized_text_hash(text); });
   print("normalized_text_hash, 10,000-byte text", text_hash);
+  const std::string short_text = "store bench bfa ce aqzmtlrkwpxe";
+  const Figure short_hash = measure(runs * 100, [&] { (void)quillane::normalized_text_hash(short_text); });
+  print_us("normalized_text_hash, a short copied text (32 bytes)", short_hash);
+  const Figure short_capture = measure(runs * 100, [&] {
+    last_hash.store("");
+    (void)quillane::emit_text_if_new(sink, last_hash, short_text, "app:Terminal");
+  });
+  print_us("emit_text_if_new, a new short text (hash, payload)", short_capture);
 
   std::printf("ratio: rendition+hash / raw-buffer hash = %.1fx (what skipping the rendition of an unchanged buffer saves)\n",
               unchanged_cycle.median_ms / raw_hash.median_ms);

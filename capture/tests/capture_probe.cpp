@@ -18,6 +18,9 @@
 //   own_text "<text>"     puts text on the clipboard as this process without
 //                         recording its hash (as the webview's own copies do)
 //   forget "<hash>"       the "forget_clip_content" command (UI thread)
+//   read_text null        reads the text through one handle kept for the
+//                         probe's life, on a worker thread as the watcher
+//                         does; answers {"outcome", "text"}
 //   quit null
 
 #include <atomic>
@@ -71,6 +74,22 @@ class ProbeApp : public AppHandle {
   void exit(int) override { testing::quit_gtk_test_loop(); }
   void dispatch(std::function<void()> task) override { testing::gtk_test_loop_dispatch()(std::move(task)); }
 };
+
+// The handle of "read_text": one for the probe's life, as the watcher keeps
+// one, used by one read at a time.
+struct KeptReader {
+  std::mutex mutex;
+  ClipboardPtr clipboard;
+};
+
+std::string outcome_name(ReadOutcome outcome) {
+  switch (outcome) {
+    case ReadOutcome::Ok: return "ok";
+    case ReadOutcome::Absent: return "absent";
+    case ReadOutcome::Failed: return "failed";
+  }
+  return "failed";
+}
 
 void answer(const Json& id, const CommandResult& result) {
   print_line(Json{{"type", "result"}, {"id", id}, {"ok", result.ok}, {"value", result.value}, {"error", result.error}});
@@ -129,6 +148,16 @@ void handle(const std::shared_ptr<ProbeApp>& app, const DesktopStatePtr& state, 
       forget_content(*state->forgotten, *state->last_hash, hash, changes);
       answer(id, CommandResult::success());
     });
+  } else if (name == "read_text") {
+    static const auto kept = std::make_shared<KeptReader>();
+    std::thread([id, reader = kept] {
+      std::lock_guard<std::mutex> guard(reader->mutex);
+      std::string error;
+      if (!reader->clipboard) reader->clipboard = open_gtk_clipboard(testing::gtk_test_loop_dispatch(), &error);
+      if (!reader->clipboard) return answer(id, CommandResult::failure(error));
+      auto read = reader->clipboard->read_text();
+      answer(id, CommandResult::success(Json{{"outcome", outcome_name(read.outcome)}, {"text", read.value}}));
+    }).detach();
   } else if (name == "quit") {
     answer(id, CommandResult::success());
     g_quitting = true;

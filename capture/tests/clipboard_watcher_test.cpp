@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <random>
+
 #include "capture/change_detection.h"
 #include "capture/forgotten_content.h"
 #include "capture/png_rendition.h"
@@ -490,6 +492,77 @@ TEST(ClipboardWatcher, OwnerChangesStartCyclesNoCloserThanTheGap) {
     EXPECT_LE(d, kWatcherMinTriggeredGap);
   }
   EXPECT_EQ(f.app->events_named(kClipboardChangedEvent).size(), 4u);
+}
+
+// The window is a round trip to the X server per question: a cycle that finds
+// nothing new asks only for the class (which keeps the fallback tag fresh),
+// the cycle right after a capture included, and a new copy asks for the class
+// and the title once more, after the read.
+TEST(ClipboardWatcher, ACycleAsksTheWindowOnlyWhatItsChecksStillNeed) {
+  WatcherFixture f;
+  f.start();
+  for (int copy = 0; copy < 3; ++copy) {
+    int classes = f.probe->class_queries, titles = f.probe->title_queries;
+    if (copy == 1) {
+      f.clipboard->copy_image(solid_image(6, 6, 4));
+    } else {
+      f.clipboard->copy_text(copy ? "the next copy" : "a copy");
+    }
+    f.cycles();
+    ASSERT_EQ(f.payloads().size(), static_cast<std::size_t>(copy + 1));
+    EXPECT_EQ(f.probe->class_queries - classes, 2) << "copy " << copy;
+    EXPECT_EQ(f.probe->title_queries - titles, 1) << "copy " << copy;
+    classes = f.probe->class_queries, titles = f.probe->title_queries;
+    f.cycles(5);
+    EXPECT_EQ(f.probe->class_queries - classes, 5) << "copy " << copy;
+    EXPECT_EQ(f.probe->title_queries - titles, 0) << "copy " << copy;
+  }
+  EXPECT_EQ(f.payloads().size(), 3u);
+}
+
+// Reading once per owner and ending a cycle early must announce exactly what
+// fresh reads every cycle announce (a clipboard that does not report owner
+// changes), whatever is copied, from which window, and whatever another path
+// records meanwhile.
+TEST(ClipboardWatcher, ReadingOncePerOwnerAnnouncesWhatFreshReadsWould) {
+  const std::vector<std::string> texts = {"alpha", "alpha\r\n", " beta ", "\t \n", std::string(10001, 'x'), "gamma"};
+  for (unsigned seed = 1; seed <= 150; ++seed) {
+    std::mt19937 random(seed);
+    auto pick = [&](std::size_t n) { return static_cast<std::size_t>(random() % n); };
+    WatcherFixture cached, fresh;
+    fresh.clipboard->report_owner_changes = false;
+    cached.start();
+    fresh.start();
+    std::string trace;
+    for (int step = 0; step < 40; ++step) {
+      const std::size_t action = pick(9);
+      const std::string text = texts[pick(texts.size())];
+      const ClipboardImage image = solid_image(4, 4, static_cast<unsigned char>(pick(3)));
+      const int cycles = static_cast<int>(pick(3)) + 1;
+      trace += std::to_string(action) + " ";
+      for (WatcherFixture* f : {&cached, &fresh}) {
+        switch (action) {
+          case 0: f->clipboard->copy_text(text); break;
+          case 1: f->clipboard->copy_image(image); break;
+          case 2: f->clipboard->copy_text_and_image(text, image); break;
+          case 3: f->clipboard->copy_text(text, {{"x-kde-passwordManagerHint", "secret"}}); break;
+          case 4: f->show_dashboard(); break;
+          case 5: f->show_browser(); break;
+          case 6: f->show_own_window(); break;
+          case 7: f->probe->window_class = std::nullopt; break;
+          case 8: f->cells.last_hash->store(normalized_text_hash(text)); break;
+        }
+        f->cycles(cycles);
+      }
+      auto announced = [](WatcherFixture& f) {
+        std::vector<Json> out = f.payloads();
+        for (Json& payload : out) payload.erase("copiedAt");
+        return out;
+      };
+      ASSERT_EQ(announced(cached), announced(fresh)) << "seed " << seed << ", actions " << trace;
+      ASSERT_EQ(cached.cells.last_hash->load(), fresh.cells.last_hash->load()) << "seed " << seed << ", actions " << trace;
+    }
+  }
 }
 
 }  // namespace

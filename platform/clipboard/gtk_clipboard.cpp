@@ -68,6 +68,11 @@ struct Transfer {
   std::string data;       // the bytes, or for TARGETS the type names one per line
   std::string data_type;  // the type the owner gave the data
   std::string error;
+  // The owner-change count when the request was sent, as the main loop knew
+  // it then (every owner change the server reported before was counted).
+  std::optional<std::uint64_t> sent_under;
+  // Not sent: the owner changed since the type was chosen.
+  bool stale = false;
 
   void finish(ReadOutcome o, std::string bytes, std::string type, std::string why) {
     {
@@ -94,15 +99,27 @@ struct TransferWindow {
   guint timeout_id = 0;
   gulong handler_id = 0;
   bool ended = false;
+  bool answered = false;  // the owner's answer arrived, so GTK holds no retrieval for the window
   std::size_t max_bytes = 0;
   std::shared_ptr<Transfer> transfer;
 };
 
-gboolean destroy_transfer_window_cb(gpointer data) {
+// Main loop only: the hidden window of the last answered transfer, kept for
+// the next one. Creating a window is an X round trip and most of the cost of a
+// short read; one window serves the reads one after another.
+GtkWidget* g_spare_transfer_widget = nullptr;
+
+GtkWidget* take_transfer_widget() {
+  GtkWidget* widget = g_spare_transfer_widget;
+  g_spare_transfer_widget = nullptr;
+  return widget ? widget : gtk_invisible_new();
+}
+
+gboolean release_transfer_window_cb(gpointer data) {
   auto* window = static_cast<TransferWindow*>(data);
   // Destroying the window also drops GTK's record of a retrieval still
   // waiting for the owner.
-  gtk_widget_destroy(window->widget);
+  if (window->widget) gtk_widget_destroy(window->widget);
   delete window;
   return G_SOURCE_REMOVE;
 }
@@ -113,8 +130,17 @@ void end_transfer(TransferWindow* window) {
   if (window->timeout_id != 0) g_source_remove(window->timeout_id);
   window->timeout_id = 0;
   g_signal_handler_disconnect(window->widget, window->handler_id);
-  // Later, outside any GTK emission on the window.
-  g_idle_add(destroy_transfer_window_cb, window);
+  // An answered window is kept for the next read at once: that read is
+  // started by a task posted from the reading thread, which the main loop
+  // runs before any idle callback, so a window put back later would never be
+  // there for it. GTK is done with the retrieval before it reports the
+  // answer, and the next read starts only after this report has returned.
+  if (window->answered && !g_spare_transfer_widget) {
+    g_spare_transfer_widget = window->widget;
+    window->widget = nullptr;
+  }
+  // The rest later, outside any GTK emission on the window.
+  g_idle_add(release_transfer_window_cb, window);
 }
 
 std::string atom_text(GdkAtom atom) {
@@ -127,6 +153,7 @@ std::string atom_text(GdkAtom atom) {
 
 void on_selection_received_cb(GtkWidget*, GtkSelectionData* data, guint, gpointer user_data) {
   auto* window = static_cast<TransferWindow*>(user_data);
+  window->answered = true;
   try {
     if (window->ended) return;
     gint length = gtk_selection_data_get_length(data);
@@ -170,15 +197,30 @@ gboolean on_transfer_timeout_cb(gpointer user_data) {
   return G_SOURCE_REMOVE;
 }
 
-// Main loop only.
+// Main loop only. With `chosen_under`, the request is sent only while the
+// owner-change count is still that one: the type was chosen from what that
+// owner offered.
 void start_transfer(const std::shared_ptr<Transfer>& transfer, const std::string& type, milliseconds limit,
-                    std::size_t max_bytes) {
+                    std::size_t max_bytes, std::optional<std::uint64_t> chosen_under) {
   if (!gdk_display_get_default()) {
     transfer->finish(ReadOutcome::Failed, {}, {}, "no display");
     return;
   }
+  const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
+  if (chosen_under && count != chosen_under) {
+    {
+      std::lock_guard<std::mutex> guard(transfer->mutex);
+      transfer->stale = true;
+    }
+    transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard changed hands");
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(transfer->mutex);
+    transfer->sent_under = count;
+  }
   auto* window = new TransferWindow;
-  window->widget = gtk_invisible_new();
+  window->widget = take_transfer_widget();
   window->max_bytes = max_bytes;
   window->transfer = transfer;
   window->handler_id =
@@ -281,34 +323,29 @@ class GtkClipboardHandle : public Clipboard {
         options_(options) {}
 
   ClipboardRead<std::vector<std::string>> offered_types() override {
-    auto read = transfer(kTargetsType);
-    if (!read.ok()) return {read.outcome, {}, read.error};
-    std::vector<std::string> types;
-    std::size_t start = 0;
-    while (start < read.value.size()) {
-      std::size_t end = read.value.find('\n', start);
-      if (end == std::string::npos) end = read.value.size();
-      if (end > start) types.push_back(read.value.substr(start, end - start));
-      start = end + 1;
-    }
-    return ClipboardRead<std::vector<std::string>>::success(std::move(types));
+    auto listed = list_types();
+    return {listed.outcome, std::move(listed.types), std::move(listed.error)};
   }
 
   ClipboardRead<std::string> read_type(std::string_view type) override { return transfer(std::string(type)); }
 
   ClipboardRead<std::string> read_text() override {
-    auto types = offered_types();
     std::optional<TextType> type;
-    if (types.ok()) {
-      type = best_text_type(types.value);
-      if (!type) return ClipboardRead<std::string>::absent("the clipboard holds no text");
-    } else if (types.outcome == ReadOutcome::Failed) {
-      return {ReadOutcome::Failed, {}, types.error};
-    } else {
-      // An owner that lists no types may still give text.
-      type = TextType{"UTF8_STRING", TextEncoding::Utf8};
+    TransferResult read;
+    for (int attempt = 1;; ++attempt) {
+      auto types = list_types();
+      if (types.outcome == ReadOutcome::Ok) {
+        type = best_text_type(types.types);
+        if (!type) return ClipboardRead<std::string>::absent("the clipboard holds no text");
+      } else if (types.outcome == ReadOutcome::Failed) {
+        return {ReadOutcome::Failed, {}, types.error};
+      } else {
+        // An owner that lists no types may still give text.
+        type = TextType{"UTF8_STRING", TextEncoding::Utf8};
+      }
+      read = transfer(type->name, attempt < kMaxChoiceAttempts ? types.listed_under : std::nullopt);
+      if (!read.stale) break;
     }
-    auto read = transfer(type->name);
     if (!read.ok()) return read;
     // Some owners answer every request with their one kind of data; only data
     // that comes back typed as text is text.
@@ -321,11 +358,15 @@ class GtkClipboardHandle : public Clipboard {
   }
 
   ClipboardRead<ClipboardImage> read_image() override {
-    auto types = offered_types();
-    if (!types.ok()) return {types.outcome, {}, types.error};
-    auto type = best_image_type(types.value);
-    if (!type) return ClipboardRead<ClipboardImage>::absent("the clipboard holds no image");
-    auto read = transfer(*type);
+    TransferResult read;
+    for (int attempt = 1;; ++attempt) {
+      auto types = list_types();
+      if (types.outcome != ReadOutcome::Ok) return {types.outcome, {}, types.error};
+      auto type = best_image_type(types.types);
+      if (!type) return ClipboardRead<ClipboardImage>::absent("the clipboard holds no image");
+      read = transfer(*type, attempt < kMaxChoiceAttempts ? types.listed_under : std::nullopt);
+      if (!read.stale) break;
+    }
     if (!read.ok()) return {read.outcome, {}, read.error};
     auto decoded = decode_image(read.value);
     if (!decoded) return ClipboardRead<ClipboardImage>::failed("the clipboard image could not be decoded");
@@ -461,35 +502,82 @@ class GtkClipboardHandle : public Clipboard {
   }
 
  private:
+  // A type chosen from a list read under one owner is asked of that owner
+  // only; after this many choices each overtaken by a new owner, the last is
+  // asked of whoever owns the clipboard then.
+  static constexpr int kMaxChoiceAttempts = 3;
+
   struct TransferResult {
-    ReadOutcome outcome;
+    ReadOutcome outcome = ReadOutcome::Failed;
     std::string value;
     std::string data_type;
     std::string error;
+    std::optional<std::uint64_t> sent_under;
+    bool stale = false;
     bool ok() const { return outcome == ReadOutcome::Ok; }
     operator ClipboardRead<std::string>() const { return {outcome, value, error}; }
   };
 
-  TransferResult transfer(const std::string& type) {
+  struct TypeList {
+    ReadOutcome outcome = ReadOutcome::Failed;
+    std::vector<std::string> types;
+    std::string error;
+    // The owner-change count the list belongs to; nothing where owner changes
+    // are not reported.
+    std::optional<std::uint64_t> listed_under;
+  };
+
+  // The owner's type list. The owner and what it offers stay the same while
+  // the owner-change count does, so a list read under the current count is
+  // still the answer (the hint check and the text read of one cycle both ask
+  // for it). The count is the one the main loop knew when it sent the
+  // request, so an owner change the server reported before is never hidden;
+  // a change the count has not caught yet is caught by the read that uses
+  // the list (see start_transfer).
+  TypeList list_types() {
+    const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
+    if (count && offered_ && offered_->listed_under == count) return *offered_;
+    auto read = transfer(kTargetsType);
+    if (!read.ok()) return {read.outcome, {}, read.error, std::nullopt};
+    TypeList list{ReadOutcome::Ok, {}, {}, read.sent_under};
+    std::size_t start = 0;
+    while (start < read.value.size()) {
+      std::size_t end = read.value.find('\n', start);
+      if (end == std::string::npos) end = read.value.size();
+      if (end > start) list.types.push_back(read.value.substr(start, end - start));
+      start = end + 1;
+    }
+    if (list.listed_under) offered_ = list;
+    else offered_.reset();
+    return list;
+  }
+
+  TransferResult transfer(const std::string& type, std::optional<std::uint64_t> chosen_under = std::nullopt) {
     auto transfer = std::make_shared<Transfer>();
     milliseconds limit = options_.read_time_limit;
     std::size_t max_bytes = options_.max_read_bytes;
     if (on_ui_thread()) {
-      start_transfer(transfer, type, limit, max_bytes);
+      start_transfer(transfer, type, limit, max_bytes, chosen_under);
       // The transfer's own timer guarantees an end.
       while (!transfer->is_done()) g_main_context_iteration(nullptr, TRUE);
     } else {
-      dispatch_([transfer, type, limit, max_bytes] { start_transfer(transfer, type, limit, max_bytes); });
+      dispatch_([transfer, type, limit, max_bytes, chosen_under] {
+        start_transfer(transfer, type, limit, max_bytes, chosen_under);
+      });
       std::unique_lock<std::mutex> lock(transfer->mutex);
       if (!transfer->cv.wait_for(lock, limit + kMainLoopGrace, [&] { return transfer->done; }))
         return {ReadOutcome::Failed, {}, {}, "the main loop did not answer in time"};
     }
     std::lock_guard<std::mutex> guard(transfer->mutex);
-    return {transfer->outcome, std::move(transfer->data), std::move(transfer->data_type), transfer->error};
+    if (transfer->stale) offered_.reset();
+    return {transfer->outcome,    std::move(transfer->data), std::move(transfer->data_type), transfer->error,
+            transfer->sent_under, transfer->stale};
   }
 
   MainLoopDispatch dispatch_;
   GtkClipboardOptions options_;
+  // The type list last read (see list_types).
+  std::optional<TypeList> offered_;
 };
 
 }  // namespace

@@ -9,9 +9,14 @@
 // handle used on the UI thread itself runs the operation there and iterates
 // the main loop until the answer arrives, also at most the time limit.
 //
-// Each read uses a hidden window of its own and is abandoned when the owner
-// has not answered by the time limit, so an owner that never answers delays
-// one read and never blocks later reads, the UI or other threads.
+// A read takes a hidden window (the one the last answered read used, or a new
+// one) and is abandoned when the owner has not answered by the time limit; an
+// abandoned read's window is destroyed, never used again, so an owner that
+// never answers delays one read and never blocks later reads, the UI or other
+// threads. The type list is read once per owner: while the owner-change count
+// stays the same, a handle answers it from the last read. A text or image
+// type chosen from a list is asked only of the owner that listed it: when the
+// clipboard changed hands in between, the new owner's list is read first.
 //
 // Thread safety: as Clipboard; the main loop must be running (or be run by
 // the calling thread) for any operation to complete.

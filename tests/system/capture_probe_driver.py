@@ -49,13 +49,18 @@ class CaptureProbe:
         self._lines.get(timeout=15)
 
     def call(self, name, arg=None, timeout=20):
+        return self.send(name, arg)(timeout)
+
+    def send(self, name, arg=None):
+        """Sends a command without waiting; gives a function that waits for
+        its result (with a time limit in seconds)."""
         with self._lock:
             self._next_id += 1
             ident = str(self._next_id)
         self.proc.stdin.write(f"{ident} {name} {json.dumps(arg)}\n".encode())
         self.proc.stdin.flush()
-        result = wait_until(lambda: self._results.get(ident), timeout=timeout, message=f"result of {name}")
-        return result
+        return lambda timeout=20: wait_until(lambda: self._results.get(ident), timeout=timeout,
+                                             message=f"result of {name}")
 
     def changes(self):
         with self._lock:

@@ -5,6 +5,9 @@ get."""
 
 import base64
 import os
+import random
+import signal
+import string
 import time
 
 from desktop import DesktopTestCase, XServer, main, wait_until
@@ -67,6 +70,34 @@ class CaptureOnX11(DesktopTestCase):
         self.copy("gamma")
         changes = self.probe.wait_for_changes(4)
         self.assertEqual([c["content"] for c in changes][3:], ["gamma"])
+
+    def test_each_copy_is_tagged_with_the_window_active_when_it_was_read(self):
+        terminal = self.x.active_window()
+        editor_proc = start_owner(self.processes, self.x.env, [], window_class="Code")
+        editor = wait_until(lambda: (w := self.x.active_window()) != terminal and w, message="the editor active")
+
+        def activate(window):
+            self.x.run(["xdotool", "windowactivate", "--sync", str(window)], timeout=10)
+            wait_until(lambda: self.x.active_window() == window, message=f"window {window} active")
+
+        # Switching between copies: each capture asks the window afresh.
+        steps = [(None, "in the editor", "app:VS Code"), (terminal, "in the terminal", "app:Terminal"),
+                 (editor, "in the editor again", "app:VS Code")]
+        for count, (window, text, tag) in enumerate(steps, start=1):
+            if window:
+                activate(window)
+            self.copy(text)
+            changes = self.probe.wait_for_changes(count)
+            self.assertEqual((changes[-1]["content"], changes[-1]["sourceDomain"]), (text, tag))
+
+        # The editor goes away; the window manager gives the terminal the
+        # focus, and nothing of the editor is kept for the next copy.
+        self.processes.stop(editor_proc)
+        wait_until(lambda: self.x.active_window() == terminal, message="the terminal active again")
+        self.copy("after the editor closed")
+        changes = self.probe.wait_for_changes(4)
+        self.assertEqual((changes[-1]["content"], changes[-1]["sourceDomain"]),
+                         ("after the editor closed", "app:Terminal"))
 
     def test_a_text_and_an_image_on_offer_give_the_text_first(self):
         path = os.path.join(self.tmp, "picture.png")
@@ -183,6 +214,83 @@ class CaptureOnX11(DesktopTestCase):
         self.assertEqual(changes[0]["content"], "after the hang")
         self.processes.stop(hung)
 
+
+class ReadsThroughOneHandle(DesktopTestCase):
+    """Reads through one handle kept across owners, as the watcher's: the type
+    list read for one owner and the hidden window of the last read serve the
+    next read only where they still hold."""
+
+    def setUp(self):
+        super().setUp()
+        self.x = XServer(self.processes)
+        self.probe = CaptureProbe(self.processes, self.x.env)
+
+    def read(self, timeout=20):
+        result = self.probe.call("read_text", timeout=timeout)
+        self.assertTrue(result["ok"], result)
+        return result["value"]["outcome"], result["value"]["text"]
+
+    def xclip_copy(self, text):
+        proc = self.x.copy_text(text, self.processes)
+        wait_until(lambda: self.x.clipboard_text() == text, message=f"xclip serves {text!r}")
+        return proc
+
+    def test_each_read_gets_what_the_owner_of_the_moment_offers(self):
+        picture = os.path.join(self.tmp, "picture.png")
+        with open(picture, "wb") as f:
+            f.write(png_bytes(8, 8, 5))
+        # Each owner offers what the one before did not: an answer from the
+        # earlier owner's type list asks for a type the new owner refuses.
+        owners = [
+            ([("STRING", os.fsdecode("caf\xe9 au lait".encode("latin-1")))], ("ok", "caf\u00e9 au lait")),
+            ([("UTF8_STRING", "na\u00efve \u2615")], ("ok", "na\u00efve \u2615")),
+            ([("image/png", "@" + picture)], ("absent", "")),
+            ("xclip", ("ok", "plain after a picture")),
+            ([("UTF8_STRING", "caption"), ("image/png", "@" + picture)], ("ok", "caption")),
+            ([("STRING", os.fsdecode("\xbfotra vez?".encode("latin-1")))], ("ok", "\u00bfotra vez?")),
+            ([("text/plain", "only text/plain")], ("ok", "only text/plain")),
+        ]
+        previous = None
+        for offers, expected in owners:
+            if offers == "xclip":
+                owner = self.xclip_copy(expected[1])
+            else:
+                owner = start_owner(self.processes, self.x.env, offers)
+            if previous is not None:
+                self.processes.stop(previous)
+            # Twice: the second read is answered from what the first learnt.
+            self.assertEqual(self.read(), expected, offers)
+            self.assertEqual(self.read(), expected, offers)
+            previous = owner
+
+    def test_an_owner_killed_during_a_read_does_not_hold_up_later_reads(self):
+        holder = self.xclip_copy("before")
+        self.assertEqual(self.read(), ("ok", "before"))
+        random.seed(17)
+        # A text large enough to come in parts (INCR), so the kill lands
+        # before, during or after the transfer.
+        large = "".join(random.choices(string.ascii_letters, k=3 * 1024 * 1024))
+        for round_number in range(6):
+            self.processes.stop(holder)  # no owner until the next one holds it
+            owner = self.x.copy_text(large, self.processes)
+            wait_until(lambda: self.x.clipboard_targets(), message="xclip holds the large text")
+            if round_number % 2:
+                os.kill(owner.pid, signal.SIGSTOP)  # it stops answering before the read asks
+            pending = self.probe.send("read_text")
+            time.sleep(random.uniform(0, 0.05))  # where the kill lands in the read
+            os.kill(owner.pid, signal.SIGKILL)
+            owner.wait(10)
+            killed = pending(20)
+            self.assertTrue(killed["ok"], killed)
+            if killed["value"]["outcome"] == "ok":
+                self.assertEqual(killed["value"]["text"], large)
+            else:
+                self.assertIn(killed["value"]["outcome"], ("failed", "absent"))
+            # The next owner's text, at once: no window or type list of the
+            # dead owner is in the way.
+            after = f"after the kill {round_number}"
+            holder = self.xclip_copy(after)
+            self.assertEqual(self.read(), ("ok", after), f"round {round_number}")
 
 if __name__ == "__main__":
     main()
