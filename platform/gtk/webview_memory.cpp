@@ -23,11 +23,11 @@ std::vector<std::pair<std::string, std::string>> webview_environment(const Envir
   // GTK's X11 backend otherwise asks GLX for its visuals while the display
   // opens.
   unless_present("GDK_GL", "disable");
-  // With the GPU buffer path off the web process opens no render device, but
-  // the engine still looks one up for it through an EGL display here unless
-  // it is named. A user who turned the GPU path back on keeps the lookup.
-  std::optional<std::string> dmabuf_off = lookup("WEBKIT_DISABLE_DMABUF_RENDERER");
-  if (!dmabuf_off || *dmabuf_off != "0") unless_present("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128");
+  // The engine still opens an EGL display here once, to look up the render
+  // device it hands the web process. Naming the device instead
+  // (WEBKIT_WEB_RENDER_DEVICE_FILE) spares this process the GL driver, but
+  // then a page that follows the desktop's colour scheme reads "light" on a
+  // dark desktop at its start, so the lookup stays.
   return out;
 }
 

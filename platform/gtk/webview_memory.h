@@ -15,12 +15,8 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 
 // The variables to set, name and value, given the environment as it is. The
 // page is drawn without hardware acceleration into shared-memory buffers, so
-// this process never draws with OpenGL: GTK is told not to set up GL, the
-// engine's GPU buffer path is off, and the web process is handed its render
-// device by name, so that this process never opens an EGL or GLX display.
-// Opening one loads the whole GL driver (under Mesa's software renderer, LLVM
-// with about 8 MB of relocated data) and keeps it for the whole run. A value
-// the user set is kept.
+// this process draws nothing with OpenGL: the engine's GPU buffer path is
+// off and GTK is told not to set up GL. A value the user set is kept.
 std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup);
 
 // Sets them, before GTK and the webview start, while this process has one

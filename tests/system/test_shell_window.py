@@ -2,7 +2,6 @@
 the tray, a second start, and a failed start."""
 
 import os
-import re
 import subprocess
 import time
 
@@ -44,11 +43,6 @@ class ShellWindow(desktop.DesktopTestCase):
         shot = os.path.join(self.tmp, "page.png")
         desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
                            message="the page rendered")
-        # The page is drawn in software: the window's process has loaded no GL
-        # driver (under Mesa's software renderer that is LLVM as well).
-        with open(f"/proc/{program.pid}/maps") as f:
-            drivers = {line.split()[-1] for line in f if re.search(r"_dri\.so|lib(EGL|GLX)_mesa|libLLVM", line)}
-        self.assertEqual(drivers, set())
         # The window cannot be made smaller than its minimum size.
         self.x.run(["xdotool", "windowsize", str(window), "200", "200"])
         time.sleep(0.5)
@@ -111,11 +105,6 @@ class ShellWindow(desktop.DesktopTestCase):
         shot = os.path.join(self.tmp, "page.png")
         desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
                            message="the page rendered")
-        # The page is drawn in software: the window's process has loaded no GL
-        # driver (under Mesa's software renderer that is LLVM as well).
-        with open(f"/proc/{program.pid}/maps") as f:
-            drivers = {line.split()[-1] for line in f if re.search(r"_dri\.so|lib(EGL|GLX)_mesa|libLLVM", line)}
-        self.assertEqual(drivers, set())
         before = self.x.geometry(window)
         # A press on an empty part of the page's title bar starts a window move.
         self.x.run(["xdotool", "mousemove", "--window", str(window), "300", "18"], check=True)

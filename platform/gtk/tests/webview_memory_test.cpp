@@ -17,10 +17,8 @@ Variables decided(const std::map<std::string, std::string>& present) {
   });
 }
 
-TEST(WebviewEnvironment, KeepsTheUsersValuesAndTheRenderDeviceLookupWhenTheGpuPathIsOn) {
-  const Variables all = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"},
-                         {"GDK_GL", "disable"},
-                         {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128"}};
+TEST(WebviewEnvironment, SetsWhatTheUserLeftUnsetAndKeepsTheUsersValues) {
+  const Variables all = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}};
   struct Case {
     const char* what;
     std::map<std::string, std::string> present;
@@ -28,17 +26,10 @@ TEST(WebviewEnvironment, KeepsTheUsersValuesAndTheRenderDeviceLookupWhenTheGpuPa
   };
   const Case cases[] = {
       {"nothing set", {}, all},
-      {"the user turned the GPU path back on: the engine looks the device up itself",
-       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
-       {{"GDK_GL", "disable"}}},
-      {"the user turned the GPU path off too", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}},
-       {{"GDK_GL", "disable"}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128"}}},
-      {"the user's GL choice for GTK", {{"GDK_GL", "always"}},
-       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128"}}},
-      {"the user's render device", {{"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD129"}},
-       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}}},
-      {"an empty value is the user's too", {{"GDK_GL", ""}},
-       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/dri/renderD128"}}},
+      {"the user turned the GPU buffer path back on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {{"GDK_GL", "disable"}}},
+      {"the user's GL choice for GTK", {{"GDK_GL", "always"}}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
+      {"an empty value is the user's too", {{"GDK_GL", ""}}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
+      {"both the user's", {{"GDK_GL", "always"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(decided(c.present), c.expected) << c.what;
 }
