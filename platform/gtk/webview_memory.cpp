@@ -23,10 +23,6 @@ std::vector<std::pair<std::string, std::string>> webview_environment(const Envir
   // GTK's X11 backend otherwise asks GLX for its visuals while the display
   // opens.
   unless_present("GDK_GL", "disable");
-  // The page's script engine sizes its heap as for a small device: it
-  // collects sooner instead of growing the heap, about 4 to 6 MB less in the
-  // web process with a full history, with the picker's frames as fast.
-  unless_present("JSC_forceMiniVMMode", "1");
   // The engine still opens an EGL display here once, to look up the render
   // device it hands the web process. Naming the device instead
   // (WEBKIT_WEB_RENDER_DEVICE_FILE) spares this process the GL driver, but

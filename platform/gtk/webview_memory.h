@@ -16,8 +16,7 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // The variables to set, name and value, given the environment as it is. The
 // page is drawn without hardware acceleration into shared-memory buffers, so
 // this process draws nothing with OpenGL: the engine's GPU buffer path is
-// off and GTK is told not to set up GL. The script engine keeps a small heap.
-// A value the user set is kept.
+// off and GTK is told not to set up GL. A value the user set is kept.
 std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup);
 
 // Sets them, before GTK and the webview start, while this process has one

@@ -18,8 +18,7 @@ Variables decided(const std::map<std::string, std::string>& present) {
 }
 
 TEST(WebviewEnvironment, SetsWhatTheUserLeftUnsetAndKeepsTheUsersValues) {
-  const Variables all = {
-      {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}, {"JSC_forceMiniVMMode", "1"}};
+  const Variables all = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}};
   struct Case {
     const char* what;
     std::map<std::string, std::string> present;
@@ -27,15 +26,10 @@ TEST(WebviewEnvironment, SetsWhatTheUserLeftUnsetAndKeepsTheUsersValues) {
   };
   const Case cases[] = {
       {"nothing set", {}, all},
-      {"the user turned the GPU buffer path back on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}},
-       {{"GDK_GL", "disable"}, {"JSC_forceMiniVMMode", "1"}}},
-      {"the user's GL choice for GTK", {{"GDK_GL", "always"}},
-       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"JSC_forceMiniVMMode", "1"}}},
-      {"an empty value is the user's too", {{"JSC_forceMiniVMMode", ""}},
-       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}}},
-      {"all the user's",
-       {{"GDK_GL", "always"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"JSC_forceMiniVMMode", "0"}},
-       {}},
+      {"the user turned the GPU buffer path back on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {{"GDK_GL", "disable"}}},
+      {"the user's GL choice for GTK", {{"GDK_GL", "always"}}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
+      {"an empty value is the user's too", {{"GDK_GL", ""}}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
+      {"both the user's", {{"GDK_GL", "always"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(decided(c.present), c.expected) << c.what;
 }
