@@ -3,6 +3,7 @@
 // default handler instead.
 
 #include "platform/gtk/webview_impl.h"
+#include "platform/gtk/webview_memory.h"
 
 namespace quillane {
 
@@ -37,10 +38,14 @@ void open_with_default_handler(const Impl& impl, const std::string& url, LaunchD
     if (done) done("Not allowed to open url " + url);
     return;
   }
+  // The handler starts without the variables that only tune our own webview.
+  GAppLaunchContext* context = g_app_launch_context_new();
+  for (const std::string& name : webview_only_variables()) g_app_launch_context_unsetenv(context, name.c_str());
   // The asynchronous launch: finding and starting the handler (a D-Bus
   // activation, a slow desktop file) must not hold up the UI thread.
-  g_app_info_launch_default_for_uri_async(url.c_str(), nullptr, nullptr, launch_finished_cb,
+  g_app_info_launch_default_for_uri_async(url.c_str(), context, nullptr, launch_finished_cb,
                                           new LaunchDone(std::move(done)));
+  g_object_unref(context);
 }
 
 gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,

@@ -1,17 +1,32 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
 // What the webview and this process hold in memory beyond what the page
 // needs.
 
 namespace quillane {
 
-// Before GTK and the webview start, while this process has one thread. The
-// page is drawn without hardware acceleration, so the engine's GPU buffer
-// path is never used; left on, the UI process still opens an EGL display at
-// start to probe for it, which under Mesa's software renderer keeps a
-// rendering thread per core and their memory for the whole run. A value the
-// user set in the environment is kept.
+using EnvironmentLookup = std::function<std::optional<std::string>(const std::string& name)>;
+
+// The variables to set, name and value, given the environment as it is. The
+// page is drawn without hardware acceleration into shared-memory buffers, so
+// this process draws nothing with OpenGL: the engine's GPU buffer path is
+// off and GTK is told not to set up GL. A value the user set is kept.
+std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup);
+
+// Sets them, before GTK and the webview start, while this process has one
+// thread.
 void prepare_webview_memory();
+
+// The variables prepare_webview_memory set, which are meant for this process
+// and its web processes only: programs started for the user (a link's
+// browser) go without them.
+const std::vector<std::string>& webview_only_variables();
 
 // Once the page has loaded: the heap the start-up freed (the page's files
 // checked and served, the window built) goes back to the system a little
