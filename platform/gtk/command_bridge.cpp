@@ -1,6 +1,7 @@
 // The command and event bridge with the page: requests from the page's
 // script channel are checked and answered, events for the page are
-// delivered as script or held until the page listens.
+// delivered as script, those of one main-loop turn together, or held until
+// the page listens.
 
 #include "platform/gtk/webview_impl.h"
 #include "platform/gtk/main_thread.h"
@@ -13,13 +14,6 @@ constexpr std::string_view kFrameworkPrefix = "framework/";
 std::string script_literal(const Json& value) {
   // ASCII-only JSON is also a valid script expression.
   return value.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-void deliver(WebKitWebView* webview, const std::string& event, const std::string& payload_script) {
-  std::string script =
-      "window.__quillane_ipc&&window.__quillane_ipc.__deliver(" + script_literal(event) + "," + payload_script + ");";
-  webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -44,7 +38,7 @@ void Impl::emit_on_ui(const std::string& event, const Json& payload) {
   if (!webview) return;
   auto it = listeners.find(event);
   if (it != listeners.end() && !it->second.empty()) {
-    deliver(webview, event, script_literal(payload));
+    send_later(event, script_literal(payload));
     return;
   }
   // The page is not listening yet (or not loaded): script run now would be
@@ -54,7 +48,23 @@ void Impl::emit_on_ui(const std::string& event, const Json& payload) {
 
 void Impl::flush_held(const std::string& event) {
   if (!webview) return;
-  for (const std::string& payload : held.take(event)) deliver(webview, event, payload);
+  for (const std::string& payload : held.take(event)) send_later(event, payload);
+}
+
+void Impl::send_later(const std::string& event, const std::string& payload_script) {
+  if (!outbox.add(script_literal(event), payload_script)) return;
+  // The first event of this turn schedules the send; the others of the
+  // turn join its script.
+  post_to_main_thread([alive = alive, impl = this] {
+    if (alive->load()) impl->send_outbox();
+  });
+}
+
+void Impl::send_outbox() {
+  if (!webview) return;
+  for (const std::string& script : outbox.take_scripts())
+    webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
 }
 
 gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,
