@@ -4,9 +4,11 @@
 // "clipboard-changed" payload delivered into a real webview.
 //
 //   channel_bench [--events N] [--burst K] [--interval-ms T] [--rounds R]
-//                 [--content-bytes B] [--modes evaluate,json,batch,function,reply,floor]
+//                 [--content-bytes B] [--settle-s S]
+//                 [--modes evaluate,json,batch,function,reply,floor]
 // Defaults: 60 events, one at a time 50 ms apart, 9 rounds, 60 bytes of
-// text. With --burst K, K events go out back to back in one main-loop turn.
+// text, half a second after the last event before the figures are read.
+// With --burst K, K events go out back to back in one main-loop turn.
 //
 // Channels:
 //   evaluate  a new script per event that calls the page's deliver function
@@ -103,11 +105,14 @@ double cpu_of_process(pid_t pid) {
 // Private memory of a process (clean and dirty), in KB.
 double private_kb(pid_t pid) {
   std::ifstream f("/proc/" + std::to_string(pid) + "/smaps_rollup");
-  std::string key;
-  double total = 0, value = 0;
-  std::string unit;
-  while (f >> key >> value >> unit)
-    if (key == "Private_Clean:" || key == "Private_Dirty:") total += value;
+  double total = 0;
+  // The first line names the range; the others are "Key: value kB".
+  for (std::string line; std::getline(f, line);) {
+    std::istringstream fields(line);
+    std::string key;
+    double value = 0;
+    if (fields >> key >> value && (key == "Private_Clean:" || key == "Private_Dirty:")) total += value;
+  }
   return total;
 }
 
@@ -292,6 +297,7 @@ double median(std::vector<double> v) {
 
 int main(int argc, char** argv) {
   int events = 60, interval_ms = 50, rounds = 9, burst = 1;
+  double settle_s = 0.5;
   std::size_t content_bytes = 60;
   std::string modes_arg = "evaluate,json,batch,function,reply,floor";
   for (int i = 1; i + 1 < argc; i += 2) {
@@ -299,6 +305,7 @@ int main(int argc, char** argv) {
     if (flag == "--events") events = std::atoi(argv[i + 1]);
     else if (flag == "--interval-ms") interval_ms = std::atoi(argv[i + 1]);
     else if (flag == "--rounds") rounds = std::atoi(argv[i + 1]);
+    else if (flag == "--settle-s") settle_s = std::atof(argv[i + 1]);
     else if (flag == "--burst") burst = std::max(1, std::atoi(argv[i + 1]));
     else if (flag == "--content-bytes") content_bytes = std::strtoul(argv[i + 1], nullptr, 10);
     else if (flag == "--modes") modes_arg = argv[i + 1];
@@ -310,7 +317,7 @@ int main(int argc, char** argv) {
     rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
   }
   gtk_init(&argc, &argv);
-  const double seconds = (events + burst - 1) / burst * interval_ms / 1000.0 + 0.5;
+  const double seconds = (events + burst - 1) / burst * interval_ms / 1000.0 + settle_s;
   std::printf("channel_bench: %d events, %d at a time %d ms apart, %zu bytes of text, %d rounds\n", events, burst,
               interval_ms, content_bytes, rounds);
 
