@@ -1,7 +1,7 @@
 // The command and event bridge with the page: requests from the page's
 // script channel are checked and answered, events for the page are
-// delivered as script, those of one main-loop turn together, or held until
-// the page listens.
+// delivered as JSON text to one function of the page's bridge, those of one
+// main-loop turn together, or held until the page listens.
 
 #include "platform/gtk/webview_impl.h"
 #include "platform/gtk/main_thread.h"
@@ -12,7 +12,7 @@ namespace {
 constexpr std::string_view kFrameworkPrefix = "framework/";
 
 std::string script_literal(const Json& value) {
-  // ASCII-only JSON is also a valid script expression.
+  // ASCII-only JSON: valid JSON text and a valid script expression alike.
   return value.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
 }
 
@@ -51,10 +51,10 @@ void Impl::flush_held(const std::string& event) {
   for (const std::string& payload : held.take(event)) send_later(event, payload);
 }
 
-void Impl::send_later(const std::string& event, const std::string& payload_script) {
-  if (!outbox.add(script_literal(event), payload_script)) return;
+void Impl::send_later(const std::string& event, const std::string& payload_json) {
+  if (!outbox.add(script_literal(event), payload_json)) return;
   // The first event of this turn schedules the send; the others of the
-  // turn join its script.
+  // turn join its batch.
   post_to_main_thread([alive = alive, impl = this] {
     if (alive->load()) impl->send_outbox();
   });
@@ -62,9 +62,18 @@ void Impl::send_later(const std::string& event, const std::string& payload_scrip
 
 void Impl::send_outbox() {
   if (!webview) return;
-  for (const std::string& script : outbox.take_scripts())
-    webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                        nullptr, nullptr, nullptr);
+  // One constant function, compiled once, takes each batch as an argument:
+  // a script of its own per event would be parsed and compiled anew each
+  // time, and the engine keeps such scripts' text and code long after they
+  // ran (at least the payload's size again for every event).
+  static const char kDeliverAll[] = "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
+  for (const std::string& batch : outbox.take_batches()) {
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    webkit_web_view_call_async_javascript_function(webview, kDeliverAll, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+  }
 }
 
 gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

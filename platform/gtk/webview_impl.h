@@ -68,7 +68,7 @@ struct WebviewApp::Impl {
   void emit_on_ui(const std::string& event, const Json& payload);
   // Sends the events held for `event`, oldest first, ahead of any later one.
   void flush_held(const std::string& event);
-  void send_later(const std::string& event, const std::string& payload_script);
+  void send_later(const std::string& event, const std::string& payload_json);
   void send_outbox();
   // A framework operation the page called; `reply` answers it, now or later.
   void framework_operation(std::string_view operation, const Json& args, WebKitScriptMessageReply* reply,

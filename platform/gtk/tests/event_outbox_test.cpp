@@ -6,61 +6,63 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/json.h"
+
 namespace quillane {
 namespace {
 
-using Scripts = std::vector<std::string>;
+using Batches = std::vector<std::string>;
 
-TEST(EventOutbox, OneTurnsEventsBecomeOneScriptInTheirOrder) {
+TEST(EventOutbox, OneTurnsEventsBecomeOneBatchInTheirOrder) {
   EventOutbox outbox;
   EXPECT_TRUE(outbox.add("\"a\"", "1"));
   EXPECT_FALSE(outbox.add("\"b\"", "{\"k\":[true,null]}"));
   EXPECT_FALSE(outbox.add("\"a\"", "2"));
-  EXPECT_EQ(outbox.take_scripts(),
-            Scripts{"window.__quillane_ipc&&window.__quillane_ipc.__deliver(\"a\",1);"
-                    "window.__quillane_ipc&&window.__quillane_ipc.__deliver(\"b\",{\"k\":[true,null]});"
-                    "window.__quillane_ipc&&window.__quillane_ipc.__deliver(\"a\",2);"});
+  EXPECT_EQ(outbox.take_batches(), Batches{R"(["a",1,"b",{"k":[true,null]},"a",2])"});
   EXPECT_TRUE(outbox.empty());
-  EXPECT_EQ(outbox.take_scripts(), Scripts{});
+  EXPECT_EQ(outbox.take_batches(), Batches{});
   // After a send, the next event asks for a send of its own.
   EXPECT_TRUE(outbox.add("\"a\"", "3"));
   outbox.clear();
   EXPECT_TRUE(outbox.empty());
-  EXPECT_TRUE(outbox.add("\"a\"", "4"));
-  EXPECT_EQ(outbox.take_scripts(), Scripts{delivery_statement("\"a\"", "4")});
+  EXPECT_TRUE(outbox.add("\"a\"", "null"));
+  EXPECT_EQ(outbox.take_batches(), Batches{R"(["a",null])"});
 }
 
-// Over generated bursts: the scripts, read in order, are the events'
-// statements in order; no script passes the bound unless it is one event
-// alone; and no two neighbouring scripts could have been one.
-TEST(EventOutbox, ScriptsKeepOrderAndStayWithinTheirBound) {
+// Over generated bursts: every batch is a JSON array, and the batches read
+// in order hold the events in order; no batch passes the bound unless it
+// holds one event alone; and no two neighbouring batches could have been one.
+TEST(EventOutbox, BatchesKeepOrderAndStayWithinTheirBound) {
   std::mt19937 random(17);
   for (int round = 0; round < 300; ++round) {
-    const std::size_t bound = 80 + random() % 400;
+    const std::size_t bound = 40 + random() % 400;
     EventOutbox outbox(bound);
-    std::string expected;
-    std::vector<std::size_t> statement_sizes;
+    Json expected = Json::array();
     const int events = 1 + static_cast<int>(random() % 40);
     for (int i = 0; i < events; ++i) {
-      std::string payload(random() % (bound + 50), 'x');
-      payload += std::to_string(i);
-      std::string statement = delivery_statement("\"e\"", payload);
-      expected += statement;
-      statement_sizes.push_back(statement.size());
-      EXPECT_EQ(outbox.add("\"e\"", payload), i == 0);
+      Json payload = {{"seq", i}, {"text", std::string(random() % (bound + 50), 'x')}};
+      std::string name = i % 3 ? "e" : "other-event";
+      expected.push_back(name);
+      expected.push_back(payload);
+      EXPECT_EQ(outbox.add(Json(name).dump(), payload.dump()), i == 0);
     }
-    Scripts scripts = outbox.take_scripts();
-    std::string joined;
-    for (const std::string& script : scripts) joined += script;
+    Json joined = Json::array();
+    std::vector<std::size_t> sizes, counts, first_sizes;
+    for (const std::string& batch : outbox.take_batches()) {
+      Json parsed = Json::parse(batch, nullptr, false);
+      ASSERT_TRUE(parsed.is_array() && parsed.size() % 2 == 0) << batch;
+      if (!sizes.empty()) {
+        // The first event of this batch, appended to the one before with a comma.
+        std::string first = parsed[0].dump() + "," + parsed[1].dump();
+        EXPECT_GT(sizes.back() + 1 + first.size(), bound) << "round " << round;
+      }
+      sizes.push_back(batch.size());
+      counts.push_back(parsed.size() / 2);
+      for (const Json& item : parsed) joined.push_back(item);
+    }
     ASSERT_EQ(joined, expected) << "round " << round;
-    std::size_t next = 0;
-    for (std::size_t s = 0; s < scripts.size(); ++s) {
-      std::size_t size = 0, count = 0;
-      while (size < scripts[s].size()) size += statement_sizes[next++], ++count;
-      ASSERT_EQ(size, scripts[s].size());
-      EXPECT_TRUE(size <= bound || count == 1) << "round " << round << " script " << s;
-      if (s + 1 < scripts.size()) EXPECT_GT(size + statement_sizes[next], bound) << "round " << round;
-    }
+    for (std::size_t b = 0; b < sizes.size(); ++b)
+      EXPECT_TRUE(sizes[b] <= bound || counts[b] == 1) << "round " << round << " batch " << b;
   }
 }
 
