@@ -1,7 +1,10 @@
 // The command and event bridge with the page: requests from the page's
 // script channel are checked and answered, events for the page are
 // delivered as JSON text to one function of the page's bridge, those of one
-// main-loop turn together, or held until the page listens.
+// main-loop turn together, or held until the page listens. Both ways of
+// sending go to the web process as the same kind of message on the same
+// connection, and each runs the bridge's function as it arrives, so
+// batches arrive in the order they were sent.
 
 #include "platform/gtk/webview_impl.h"
 #include "platform/gtk/main_thread.h"
@@ -62,12 +65,22 @@ void Impl::send_later(const std::string& event, const std::string& payload_json)
 
 void Impl::send_outbox() {
   if (!webview) return;
-  // One constant function, compiled once, takes each batch as an argument:
-  // a script of its own per event would be parsed and compiled anew each
-  // time, and the engine keeps such scripts' text and code long after they
-  // ran (at least the payload's size again for every event).
+  // A small batch goes as a script, the cheapest send. The engine keeps a
+  // script's text and compiled code long after it ran, though, about twice
+  // its size, and compiles each new one afresh: a larger batch (a long
+  // text's or an image's capture, a burst of held events) goes instead as
+  // the argument of one constant function, compiled once, whose argument
+  // is collected with the payload.
+  static constexpr std::size_t kScriptBatchBytes = 4096;
   static const char kDeliverAll[] = "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
   for (const std::string& batch : outbox.take_batches()) {
+    if (batch.size() <= kScriptBatchBytes) {
+      std::string script =
+          "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(" + script_literal(Json(batch)) + ");";
+      webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));

@@ -8,7 +8,7 @@
 // writes a line to standard output, "harness_exit" {status} ends the run.
 // "harness_emit" {event, payload, delayMs} emits an event from a worker
 // thread; "harness_emit_many" {count} emits "harness-many-a" and
-// "harness-many-b" in turn from a worker thread, back to back, each with a
+// "harness-many-b" in turn from a worker thread, nearly back to back, each with a
 // payload that many_payload() builds and the page builds alike. Before the
 // page loads, the harness emits "harness-early" (payload 1, then 2) and 40
 // "harness-early-many" events to show that events sent before the page
@@ -43,7 +43,7 @@ namespace {
 // the number.
 Json many_payload(int seq) {
   std::string text = "clip " + std::to_string(seq) + " \"q\" \\ \u2028\u2029 \U0001F4CB </script>";
-  text += std::string(static_cast<std::size_t>(seq % 7) * 100, 'x');
+  text += std::string(static_cast<std::size_t>(seq % 7) * 300, 'x');
   Json payload = Json::object();
   payload["seq"] = seq;
   payload["text"] = text;
@@ -121,7 +121,13 @@ int main(int argc, char** argv) {
   commands.add({"harness_emit_many", {{"count", ArgType::Number}}, [handle](const Json& args) {
                   int count = args.at("count").get<int>();
                   std::thread([handle, count] {
-                    for (int i = 0; i < count; ++i) handle->emit(i % 2 ? "harness-many-b" : "harness-many-a", many_payload(i));
+                    for (int i = 0; i < count; ++i) {
+                      handle->emit(i % 2 ? "harness-many-b" : "harness-many-a", many_payload(i));
+                      // A pause now and then spreads the burst over several
+                      // turns of the main loop, so it goes in batches both
+                      // small and large.
+                      if (i % 4 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
                   }).detach();
                   return CommandResult::success();
                 }});

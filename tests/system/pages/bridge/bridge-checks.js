@@ -21,7 +21,7 @@ const waitFor = async (done, ms = 20000) => {
 // The payload of the harness's `seq`th event of a burst, built as the harness builds it.
 const manyPayload = (seq) => ({
   seq,
-  text: `clip ${seq} "q" \\ \u2028\u2029 \u{1F4CB} </script>` + "x".repeat((seq % 7) * 100),
+  text: `clip ${seq} "q" \\ \u2028\u2029 \u{1F4CB} </script>` + "x".repeat((seq % 7) * 300),
   empty: null,
 });
 // The first index where the received events differ from the expected, or -1.
