@@ -5,7 +5,7 @@
 //
 //   channel_bench [--events N] [--burst K] [--interval-ms T] [--rounds R]
 //                 [--content-bytes B] [--settle-s S]
-//                 [--modes evaluate,json,batch,function,reply,floor]
+//                 [--modes evaluate,json,batch,function,calls,reply,floor]
 // Defaults: 60 events, one at a time 50 ms apart, 9 rounds, 60 bytes of
 // text, half a second after the last event before the figures are read.
 // With --burst K, K events go out back to back in one main-loop turn.
@@ -19,6 +19,9 @@
 //             once for each event of the turn (as evaluate with --burst 1);
 //   function  one constant function body called with the event's name and
 //             its payload's JSON text as arguments;
+//   calls     one constant function body per main-loop turn, called with the
+//             JSON text of the turn's events (name, payload, ...) as its
+//             argument;
 //   reply     the page keeps one request open on its message channel; the
 //             reply carries every pending event as JSON text, and the page
 //             asks again at once;
@@ -64,7 +67,11 @@ function deliver(event, payload) {
     try { entry.handler({ event: event, payload: payload }); } catch (e) { setTimeout(function () { throw e; }); }
   });
 }
-window.__bench = { __deliver: deliver };
+function deliverAll(events) {
+  var batch = JSON.parse(events);
+  for (var i = 0; i + 1 < batch.length; i += 2) deliver(batch[i], batch[i + 1]);
+}
+window.__bench = { __deliver: deliver, __deliverAll: deliverAll };
 handlers.set(1, { event: "clipboard-changed", handler: function (e) {
   var p = e.payload;
   if (p.seq !== lastSeq + 1) inOrder = false;
@@ -258,6 +265,18 @@ void evaluate(Bench& b, const std::string& script) {
 void deliver(Bench& b, const std::string& mode, const std::vector<std::string>& payloads) {
   static const std::string kName = "\"clipboard-changed\"";
   static const std::string kCall = "window.__bench&&window.__bench.__deliver(";
+  if (mode == "calls") {
+    static const char kBody[] = "window.__bench&&window.__bench.__deliverAll(events);";
+    std::string batch = "[";
+    for (const std::string& payload : payloads) batch += (batch.size() > 1 ? "," : "") + kName + "," + payload;
+    batch += "]";
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    webkit_web_view_call_async_javascript_function(b.webview, kBody, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+    return;
+  }
   if (mode == "batch") {
     std::string script;
     for (const std::string& payload : payloads) script += kCall + kName + "," + payload + ");";
@@ -299,7 +318,7 @@ int main(int argc, char** argv) {
   int events = 60, interval_ms = 50, rounds = 9, burst = 1;
   double settle_s = 0.5;
   std::size_t content_bytes = 60;
-  std::string modes_arg = "evaluate,json,batch,function,reply,floor";
+  std::string modes_arg = "evaluate,json,batch,function,calls,reply,floor";
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string flag = argv[i];
     if (flag == "--events") events = std::atoi(argv[i + 1]);
