@@ -1,7 +1,7 @@
 #!/bin/bash
 # Builds and runs the event channel benchmark in an isolated session: CPU of
 # the web process and of the sending process per "clipboard-changed" event,
-# by delivery channel (about six minutes with the defaults; --rounds 3 for a
+# by delivery channel (about eight minutes with the defaults; --rounds 3 for a
 # quick look, --burst 10 for events that arrive together).
 #
 #   bench/channel/run.sh [bench options]   (BUILD_DIR to choose the folder)
