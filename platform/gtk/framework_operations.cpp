@@ -69,7 +69,7 @@ void Impl::framework_operation(std::string_view operation, const Json& args, Web
     listeners[*event].insert(id->get<std::int64_t>());
     answer(CommandResult::success());
     // Events held for this name go out now, ahead of any later one of the
-    // name, in a script sent after the reply, so the page's listen promise
+    // name, in a batch sent after the reply, so the page's listen promise
     // has settled before they arrive.
     flush_held(*event);
     return;

@@ -53,7 +53,7 @@ struct WebviewApp::Impl {
   std::optional<std::string> setup_error;
 
   // The page's listeners by event name, events held until it listens, and
-  // events on their way to it, sent at the end of the main-loop turn.
+  // events on their way to it, sent together on the next main-loop turn.
   std::map<std::string, std::set<std::int64_t>> listeners;
   HeldEvents held;
   EventOutbox outbox;
