@@ -46,8 +46,17 @@
     });
   }
 
+  // Called by the shell with the JSON text of a batch: each event's name,
+  // then its payload, oldest first.
+  function deliverAll(events) {
+    var batch = JSON.parse(events);
+    for (var i = 0; i + 1 < batch.length; i += 2) deliver(batch[i], batch[i + 1]);
+  }
+
   Object.defineProperty(window, "__quillane_ipc", {
-    value: Object.freeze({ invoke: invoke, listen: listen, unlisten: unlisten, __deliver: deliver }),
+    value: Object.freeze({
+      invoke: invoke, listen: listen, unlisten: unlisten, __deliver: deliver, __deliverAll: deliverAll,
+    }),
     writable: false,
     configurable: false,
     enumerable: false,

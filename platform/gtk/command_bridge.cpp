@@ -1,6 +1,10 @@
 // The command and event bridge with the page: requests from the page's
 // script channel are checked and answered, events for the page are
-// delivered as script or held until the page listens.
+// delivered as JSON text to one function of the page's bridge, those of one
+// main-loop turn together, or held until the page listens. Both ways of
+// sending go to the web process as the same kind of message on the same
+// connection, and each runs the bridge's function as it arrives, so
+// batches arrive in the order they were sent.
 
 #include "platform/gtk/webview_impl.h"
 #include "platform/gtk/main_thread.h"
@@ -11,15 +15,8 @@ namespace {
 constexpr std::string_view kFrameworkPrefix = "framework/";
 
 std::string script_literal(const Json& value) {
-  // ASCII-only JSON is also a valid script expression.
+  // ASCII-only JSON: valid JSON text and a valid script expression alike.
   return value.dump(-1, ' ', true, nlohmann::ordered_json::error_handler_t::replace);
-}
-
-void deliver(WebKitWebView* webview, const std::string& event, const std::string& payload_script) {
-  std::string script =
-      "window.__quillane_ipc&&window.__quillane_ipc.__deliver(" + script_literal(event) + "," + payload_script + ");";
-  webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
-                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace
@@ -44,7 +41,7 @@ void Impl::emit_on_ui(const std::string& event, const Json& payload) {
   if (!webview) return;
   auto it = listeners.find(event);
   if (it != listeners.end() && !it->second.empty()) {
-    deliver(webview, event, script_literal(payload));
+    send_later(event, script_literal(payload));
     return;
   }
   // The page is not listening yet (or not loaded): script run now would be
@@ -54,7 +51,42 @@ void Impl::emit_on_ui(const std::string& event, const Json& payload) {
 
 void Impl::flush_held(const std::string& event) {
   if (!webview) return;
-  for (const std::string& payload : held.take(event)) deliver(webview, event, payload);
+  for (const std::string& payload : held.take(event)) send_later(event, payload);
+}
+
+void Impl::send_later(const std::string& event, const std::string& payload_json) {
+  if (!outbox.add(script_literal(event), payload_json)) return;
+  // The first event of this turn schedules the send; the others of the
+  // turn join its batch.
+  post_to_main_thread([alive = alive, impl = this] {
+    if (alive->load()) impl->send_outbox();
+  });
+}
+
+void Impl::send_outbox() {
+  if (!webview) return;
+  // A small batch goes as a script, the cheapest send. The engine keeps a
+  // script's text and compiled code long after it ran, though, about twice
+  // its size, and compiles each new one afresh: a larger batch (a long
+  // text's or an image's capture, a burst of held events) goes instead as
+  // the argument of one constant function, compiled once, whose argument
+  // is collected with the payload.
+  static constexpr std::size_t kScriptBatchBytes = 4096;
+  static const char kDeliverAll[] = "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
+  for (const std::string& batch : outbox.take_batches()) {
+    if (batch.size() <= kScriptBatchBytes) {
+      std::string script =
+          "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(" + script_literal(Json(batch)) + ");";
+      webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                          nullptr, nullptr, nullptr, nullptr);
+      continue;
+    }
+    GVariantBuilder args;
+    g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+    g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    webkit_web_view_call_async_javascript_function(webview, kDeliverAll, -1, g_variant_builder_end(&args), nullptr,
+                                                   nullptr, nullptr, nullptr, nullptr);
+  }
 }
 
 gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

@@ -2,7 +2,6 @@
 // each only when the capability grants it: event subscriptions, the URL
 // opener, window queries and moves, the application's identity.
 
-#include "platform/gtk/main_thread.h"
 #include "platform/gtk/webview_impl.h"
 
 namespace quillane {
@@ -69,11 +68,10 @@ void Impl::framework_operation(std::string_view operation, const Json& args, Web
     }
     listeners[*event].insert(id->get<std::int64_t>());
     answer(CommandResult::success());
-    // Events held for this name follow the reply, so the page's listen
-    // promise has settled before they arrive.
-    post_to_main_thread([alive = this->alive, impl = this, event = *event] {
-      if (alive->load()) impl->flush_held(event);
-    });
+    // Events held for this name go out now, ahead of any later one of the
+    // name, in a batch sent after the reply, so the page's listen promise
+    // has settled before they arrive.
+    flush_held(*event);
     return;
   }
   if (group == "event" && (op == "emit" || op == "emit_to")) {

@@ -4,14 +4,14 @@
 
 namespace quillane {
 
-void HeldEvents::hold(const std::string& event, std::string payload_script) {
+void HeldEvents::hold(const std::string& event, std::string payload_json) {
   if (per_event_[event] >= limits_.per_event) drop_oldest_of(event);
   while (!queue_.empty() &&
-         (queue_.size() >= limits_.in_all || bytes_ + payload_script.size() > limits_.bytes))
+         (queue_.size() >= limits_.in_all || bytes_ + payload_json.size() > limits_.bytes))
     drop_front();
-  bytes_ += payload_script.size();
+  bytes_ += payload_json.size();
   ++per_event_[event];
-  queue_.push_back(Held{event, std::move(payload_script)});
+  queue_.push_back(Held{event, std::move(payload_json)});
 }
 
 std::vector<std::string> HeldEvents::take(const std::string& event) {

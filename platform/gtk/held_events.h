@@ -3,7 +3,7 @@
 // Events emitted while the page does not listen for them: script run now
 // would be lost, so they wait until the page listens. They are bounded by
 // count per name, by count in all and by bytes in all; when a bound is
-// reached the oldest go first. Each is kept as the payload's script text, so
+// reached the oldest go first. Each is kept as the payload's JSON text, so
 // its size is what it costs to hold and to deliver.
 //
 // Thread safety: one thread (the UI thread).
@@ -27,7 +27,7 @@ class HeldEvents {
  public:
   explicit HeldEvents(HeldEventLimits limits = {}) : limits_(limits) {}
 
-  void hold(const std::string& event, std::string payload_script);
+  void hold(const std::string& event, std::string payload_json);
   // Takes out, oldest first, every held payload of `event`.
   std::vector<std::string> take(const std::string& event);
 

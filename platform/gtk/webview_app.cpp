@@ -22,8 +22,12 @@ constexpr const char* kMessageChannel = "quillane";
 
 void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) {
   auto* impl = static_cast<Impl*>(user_data);
-  // A new document has none of the old one's listeners.
-  if (event == WEBKIT_LOAD_COMMITTED) impl->listeners.clear();
+  // A new document has none of the old one's listeners, and events on
+  // their way to those go with them.
+  if (event == WEBKIT_LOAD_COMMITTED) {
+    impl->listeners.clear();
+    impl->outbox.clear();
+  }
   if (event == WEBKIT_LOAD_FINISHED) release_heap_after_load();
 }
 
@@ -36,6 +40,7 @@ gboolean web_process_terminated_reload(gpointer data) {
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer user_data) {
   auto* impl = static_cast<Impl*>(user_data);
   impl->listeners.clear();
+  impl->outbox.clear();
   g_timeout_add(500, web_process_terminated_reload, impl);
 }
 

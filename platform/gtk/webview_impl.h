@@ -21,6 +21,7 @@
 #include <set>
 #include <string>
 
+#include "platform/gtk/event_outbox.h"
 #include "platform/gtk/held_events.h"
 #include "platform/gtk/webview_app.h"
 
@@ -51,9 +52,11 @@ struct WebviewApp::Impl {
   int exit_status = 0;
   std::optional<std::string> setup_error;
 
-  // The page's listeners by event name, and events held until it listens.
+  // The page's listeners by event name, events held until it listens, and
+  // events on their way to it, sent together on the next main-loop turn.
   std::map<std::string, std::set<std::int64_t>> listeners;
   HeldEvents held;
+  EventOutbox outbox;
 
   // The last button press on the webview, for window dragging.
   guint press_button = 0;
@@ -63,7 +66,10 @@ struct WebviewApp::Impl {
   std::string page_origin() const { return options.page_scheme + "://" + options.page_host; }
   bool is_our_page() const;
   void emit_on_ui(const std::string& event, const Json& payload);
+  // Sends the events held for `event`, oldest first, ahead of any later one.
   void flush_held(const std::string& event);
+  void send_later(const std::string& event, const std::string& payload_json);
+  void send_outbox();
   // A framework operation the page called; `reply` answers it, now or later.
   void framework_operation(std::string_view operation, const Json& args, WebKitScriptMessageReply* reply,
                            JSCContext* context);

@@ -7,8 +7,12 @@
 // The page reports through two extra commands: "harness_report" {text}
 // writes a line to standard output, "harness_exit" {status} ends the run.
 // "harness_emit" {event, payload, delayMs} emits an event from a worker
-// thread. Before the page loads, the harness emits "harness-early" (payload
-// 1, then 2) to show that events sent before the page listens are held.
+// thread; "harness_emit_many" {count} emits "harness-many-a" and
+// "harness-many-b" in turn from a worker thread, nearly back to back, each with a
+// payload that many_payload() builds and the page builds alike. Before the
+// page loads, the harness emits "harness-early" (payload 1, then 2) and 40
+// "harness-early-many" events to show that events sent before the page
+// listens are held.
 
 #include <glib.h>
 
@@ -30,6 +34,24 @@
 
 namespace fs = std::filesystem;
 using namespace quillane;
+
+namespace {
+
+// The payload of the `seq`th event of a burst: its number, and a text with
+// what a script literal has to escape (quotes, backslashes, line and
+// paragraph separators, characters beyond the first plane) that grows with
+// the number.
+Json many_payload(int seq) {
+  std::string text = "clip " + std::to_string(seq) + " \"q\" \\ \u2028\u2029 \U0001F4CB </script>";
+  text += std::string(static_cast<std::size_t>(seq % 7) * 300, 'x');
+  Json payload = Json::object();
+  payload["seq"] = seq;
+  payload["text"] = text;
+  payload["empty"] = nullptr;
+  return payload;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
@@ -96,12 +118,26 @@ int main(int argc, char** argv) {
                   }).detach();
                   return CommandResult::success();
                 }});
+  commands.add({"harness_emit_many", {{"count", ArgType::Number}}, [handle](const Json& args) {
+                  int count = args.at("count").get<int>();
+                  std::thread([handle, count] {
+                    for (int i = 0; i < count; ++i) {
+                      handle->emit(i % 2 ? "harness-many-b" : "harness-many-a", many_payload(i));
+                      // A pause now and then spreads the burst over several
+                      // turns of the main loop, so it goes in batches both
+                      // small and large.
+                      if (i % 4 == 3) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    }
+                  }).detach();
+                  return CommandResult::success();
+                }});
   commands.add({"harness_echo", {{"text", ArgType::String}, {"flag", ArgType::Boolean}},
                 [](const Json& args) { return CommandResult::success(args); }});
   app->set_command_handler([&commands](std::string_view name, const Json& args) { return commands.dispatch(name, args); });
   app->set_setup_handler([timeout](AppHandlePtr h) -> std::optional<std::string> {
     h->emit("harness-early", 1);
     h->emit("harness-early", 2);
+    for (int i = 0; i < 40; ++i) h->emit("harness-early-many", many_payload(i));
     std::thread([h, timeout] {
       std::this_thread::sleep_for(std::chrono::seconds(timeout));
       std::cerr << "webview-harness: timed out\n";

@@ -13,6 +13,24 @@ const rejection = async (promise) => {
   }
 };
 
+// Waits for `done()` to hold, up to `ms`; answers whether it came to hold.
+const waitFor = async (done, ms = 20000) => {
+  for (const until = Date.now() + ms; !done(); await sleep(20)) if (Date.now() > until) return false;
+  return true;
+};
+// The payload of the harness's `seq`th event of a burst, built as the harness builds it.
+const manyPayload = (seq) => ({
+  seq,
+  text: `clip ${seq} "q" \\ \u2028\u2029 \u{1F4CB} </script>` + "x".repeat((seq % 7) * 300),
+  empty: null,
+});
+// The first index where the received events differ from the expected, or -1.
+const firstMismatch = (got, expected) => {
+  for (let i = 0; i < Math.max(got.length, expected.length); i++)
+    if (JSON.stringify(got[i]) !== JSON.stringify(expected[i])) return i;
+  return -1;
+};
+
 const violations = [];
 document.addEventListener("securitypolicyviolation", (e) => violations.push(`${e.violatedDirective} ${e.blockedURI}`));
 
@@ -42,6 +60,30 @@ async function main() {
   await ipc.listen("harness-early", (e) => early.push(e.payload));
   await sleep(300);
   record("early events held until listened", JSON.stringify(early) === "[1,2]", JSON.stringify(early));
+
+  // Many events held before the page loaded arrive all, in order, each as sent.
+  const earlyMany = [];
+  await ipc.listen("harness-early-many", (e) => earlyMany.push(e.payload));
+  await waitFor(() => earlyMany.length >= 40);
+  const earlyExpected = Array.from({ length: 40 }, (_, i) => manyPayload(i));
+  const earlyAt = firstMismatch(earlyMany, earlyExpected);
+  record("many events held before load arrive all and in order", earlyAt < 0,
+    `${earlyMany.length} arrived; first difference at ${earlyAt}: ${JSON.stringify(earlyMany[earlyAt])}`);
+
+  // Events sent back to back, of two names in turn, arrive all and in the
+  // order they were sent, each as sent.
+  const many = [];
+  await ipc.listen("harness-many-a", (e) => many.push({ event: e.event, payload: e.payload }));
+  await ipc.listen("harness-many-b", (e) => many.push({ event: e.event, payload: e.payload }));
+  await ipc.invoke("harness_emit_many", { count: 600 });
+  await waitFor(() => many.length >= 600);
+  const manyExpected = Array.from({ length: 600 }, (_, i) => ({
+    event: i % 2 ? "harness-many-b" : "harness-many-a",
+    payload: manyPayload(i),
+  }));
+  const manyAt = firstMismatch(many, manyExpected);
+  record("events sent back to back arrive all and in order", manyAt < 0,
+    `${many.length} arrived; first difference at ${manyAt}: ${JSON.stringify(many[manyAt])}`);
 
   // An event from a worker thread, and unlisten.
   const got = [];
