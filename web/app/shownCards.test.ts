@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { cardsToShow, shownAhead } from "./shownCards";
+import { cardsToShow, firstCardsToShow, firstShown, shownAhead } from "./shownCards";
 
 describe("cards to show", () => {
   const view = { viewHeight: 300, scrollTop: 0 };
@@ -16,5 +16,18 @@ describe("cards to show", () => {
     ["no measured pitch yet", 0, 40, { ...view, restTop: 0 }, 0, 40],
   ])("%s", (_name, shown, total, geometry, pitch, expected) => {
     expect(cardsToShow(shown, total, geometry, pitch)).toBe(expected);
+  });
+});
+
+describe("cards shown at once after a new search", () => {
+  it.each([
+    ["a list never measured", null, firstShown],
+    ["a list not laid out", { viewHeight: 0, scrollTop: 0 }, firstShown],
+    // 335 px of the picker's usual height hold at most 6 of the shortest cards: one more.
+    ["the picker's usual height", { viewHeight: 335, scrollTop: 0 }, 7],
+    ["a tall window", { viewHeight: 1000, scrollTop: 0 }, 19],
+    ["a list scrolled down", { viewHeight: 335, scrollTop: 1000 }, 25],
+  ])("%s", (_name, view, expected) => {
+    expect(firstCardsToShow(view)).toBe(expected);
   });
 });

@@ -9,8 +9,14 @@
 
 import { useEffect, useRef, useState } from "preact/hooks";
 
-/** Cards shown at once after a new search, filter or collection: more than a window's height. */
+/** Cards shown at once after a new search, filter or collection before the list was ever measured: more than a window's height. */
 export const firstShown = 16;
+/**
+ * No card with the list's gap is shorter than this (a card of one line of
+ * text and its meta line takes about 67 px), so this many pixels per card
+ * always fill a view.
+ */
+export const shortestCardPitch = 56;
 /** Cards shown beyond the selection, so the card after it is already laid out. */
 export const shownAhead = 4;
 /** The card height assumed before one is measured (a one-line card and the list's gap). */
@@ -35,6 +41,23 @@ export function cardsToShow(shown: number, total: number, geometry: ListGeometry
   return Math.min(total, shown + Math.ceil((wanted - geometry.restTop) / Math.max(1, pitch)) + shownAhead);
 }
 
+/** The part of the list in view when it was last measured. */
+export interface ListView {
+  viewHeight: number;
+  scrollTop: number;
+}
+
+/**
+ * How many cards a new search, filter or collection shows at once: enough
+ * to fill the view however short the cards are, and no more, so the
+ * keystroke's frame builds only the cards that are seen. The cards below
+ * follow in the next frame (`cardsToShow`).
+ */
+export function firstCardsToShow(view: ListView | null): number {
+  if (!view || view.viewHeight <= 0) return firstShown;
+  return Math.ceil((view.scrollTop + view.viewHeight) / shortestCardPitch) + 1;
+}
+
 export interface ShownCards {
   /** Cards `0 .. count - 1` are shown. */
   count: number;
@@ -50,10 +73,10 @@ export interface ShownCards {
  * shown. The selected card and a few after it are always shown.
  */
 export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
-  const state = useRef({ query, count: firstShown, pitch: assumedCardPitch });
+  const state = useRef({ query, count: firstShown, pitch: assumedCardPitch, view: null as ListView | null });
   const [, rerender] = useState(0);
   if (state.current.query !== query) {
-    state.current = { ...state.current, query, count: firstShown };
+    state.current = { ...state.current, query, count: firstCardsToShow(state.current.view) };
   }
   state.current.count = Math.max(state.current.count, selectedIndex + 1 + shownAhead);
   const count = Math.min(total, state.current.count);
@@ -65,6 +88,7 @@ export function useShownCards(total: number, selectedIndex: number, query: strin
     const listTop = list.getBoundingClientRect().top + list.clientTop;
     const restTop = rest.getBoundingClientRect().top - listTop + list.scrollTop;
     if (shown > 0 && restTop > 0) state.current.pitch = restTop / shown;
+    state.current.view = { viewHeight: list.clientHeight, scrollTop: list.scrollTop };
     const next = cardsToShow(shown, total, { viewHeight: list.clientHeight, scrollTop: list.scrollTop, restTop }, state.current.pitch);
     if (next !== shown) {
       state.current.count = next;

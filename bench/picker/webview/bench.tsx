@@ -155,6 +155,24 @@ async function typing(input: HTMLInputElement, rounds: number) {
   return { keys, frames };
 }
 
+/**
+ * Repaints the list's whole area `count` times, one frame each, changing no
+ * card: the list's background flips between two colours that look alike.
+ * The web process's CPU per repaint (read at the marks around) is what
+ * painting the cards in view costs, apart from script, style and layout.
+ */
+async function repaints(count: number) {
+  const list = document.querySelector<HTMLElement>(".clip-list")!;
+  const next: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const start = await frame();
+    list.style.backgroundColor = i % 2 ? "rgba(128, 128, 128, 0.002)" : "rgba(128, 128, 128, 0.001)";
+    next.push((await frame()) - start);
+  }
+  list.style.backgroundColor = "";
+  return next;
+}
+
 async function arrowDowns(count: number) {
   const down = timing();
   for (let i = 0; i < count; i++) {
@@ -190,8 +208,16 @@ async function main() {
   await keystrokes(input, 1);
 
   const idle = timing();
+  await cpuMark("start", "idle-frame");
   for (let i = 0; i < 30; i++) await timeChange(idle, () => {}, () => document.body.getBoundingClientRect());
+  await cpuMark("end", "idle-frame", idle.next.length * 3);
   await report(`idle frame (baseline): ${summary(idle)}`);
+  {
+    await cpuMark("start", "repaint");
+    const next = await repaints(90);
+    await cpuMark("end", "repaint", next.length);
+    await report(`repainting the list's area with the first cards in view: next frame median ${fmt(median(next))} ms, mean ${fmt(mean(next))} ms`);
+  }
 
   await cpuMark("start", "search-keystroke");
   const { narrow, back } = await keystrokes(input, ROUNDS);
@@ -267,6 +293,9 @@ async function main() {
       ["one font family", "body, .badge.lang, .mono, .clip-content.mono { font-family: sans-serif !important; }"],
       ["no line clamp", ".clip-content { display: block !important; -webkit-line-clamp: none !important; max-height: 35px; }"],
       ["no row actions", ".row-actions { display: none !important; }"],
+      ["cards contained", ".clip-card { contain: layout paint style; }"],
+      ["no card text drawn", ".clip-card { color: transparent !important; } .clip-card * { color: transparent !important; }"],
+      ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
     ];
     const only = benchOptions.get("effects");
     for (const [name, css] of effects.filter(([name], i) => i === 0 || !only || only.split(",").some((word) => name.includes(word)))) {
@@ -274,8 +303,14 @@ async function main() {
       style.textContent = css;
       document.head.append(style);
       await frame();
+      const mark = `diagnostic-keystroke-${name.split(" ").slice(0, 4).join("-").replace(/[^a-z-]/g, "")}`;
+      await cpuMark("start", mark);
       const result = await keystrokes(input, Math.max(2, ROUNDS / 3));
+      await cpuMark("end", mark, result.narrow.next.length + result.back.next.length);
       const downs = await arrowDowns(40);
+      await cpuMark("start", mark.replace("keystroke", "repaint"));
+      await repaints(60);
+      await cpuMark("end", mark.replace("keystroke", "repaint"), 60);
       style.remove();
       await report(
         `diagnostic, ${name}: keystroke narrowing ${fmt(median(result.narrow.next))} / back ${fmt(median(result.back.next))} ms to the next frame; ArrowDown ${fmt(median(downs.next))} ms`,
