@@ -1,6 +1,6 @@
 // Which of the rendered cards the engine lays out and paints. Every card of
 // the list is in the document (see progressive.ts), but only the cards from
-// the top down to a screen or so below what the list shows are displayed;
+// the top down to half a screen below what the list shows are displayed;
 // the rest wait, undisplayed, behind a spacer of their estimated height, so
 // the scroll bar is right. Scrolling towards them, or the selection moving
 // to them, shows them. The engine then never holds hundreds of laid-out
@@ -19,6 +19,8 @@ export const firstShown = 16;
 export const shortestCardPitch = 56;
 /** Cards shown beyond the selection, so the card after it is already laid out. */
 export const shownAhead = 4;
+/** How far below the view the shown cards reach, in views: a scroll by less comes onto cards already laid out. */
+export const shownBelow = 0.5;
 /** The card height assumed before one is measured (a one-line card and the list's gap). */
 export const assumedCardPitch = 64;
 
@@ -31,12 +33,17 @@ export interface ListGeometry {
   restTop: number;
 }
 
+/** How far down the list's content the shown cards should reach. */
+function shownReach(view: { viewHeight: number; scrollTop: number }): number {
+  return view.scrollTop + view.viewHeight * (1 + shownBelow);
+}
+
 /**
- * How many cards should be shown so that the shown part reaches a full view
- * below the visible bottom of the list: `shown` if it already does.
+ * How many cards should be shown so that the shown part reaches `shownBelow`
+ * of a view below the visible bottom of the list: `shown` if it already does.
  */
 export function cardsToShow(shown: number, total: number, geometry: ListGeometry, pitch: number): number {
-  const wanted = geometry.scrollTop + geometry.viewHeight * 2;
+  const wanted = shownReach(geometry);
   if (shown >= total || geometry.restTop >= wanted) return shown;
   return Math.min(total, shown + Math.ceil((wanted - geometry.restTop) / Math.max(1, pitch)) + shownAhead);
 }
@@ -49,13 +56,13 @@ export interface ListView {
 
 /**
  * How many cards a new search, filter or collection shows at once: enough
- * to fill the view however short the cards are, and no more, so the
- * keystroke's frame builds only the cards that are seen. The cards below
- * follow in the next frame (`cardsToShow`).
+ * to reach as far as `cardsToShow` wants however short the cards are, so no
+ * frame after has to show more, and no more, so the keystroke's frame builds
+ * only the cards in and just below the view.
  */
 export function firstCardsToShow(view: ListView | null): number {
   if (!view || view.viewHeight <= 0) return firstShown;
-  return Math.ceil((view.scrollTop + view.viewHeight) / shortestCardPitch) + 1;
+  return Math.ceil(shownReach(view) / shortestCardPitch) + 1;
 }
 
 export interface ShownCards {

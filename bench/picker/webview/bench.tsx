@@ -91,9 +91,27 @@ const settled = async () => {
   }
 };
 
+const shownCount = () => document.querySelectorAll(".clip-card:not(.waiting)").length;
+/** Whether the shown cards reach the bottom of the list's view (or every card is shown). */
+function viewFilled(): boolean {
+  const list = document.querySelector<HTMLElement>(".clip-list");
+  const shown = document.querySelectorAll<HTMLElement>(".clip-card:not(.waiting)");
+  if (!list || !document.querySelector(".clip-card.waiting")) return true;
+  const last = shown[shown.length - 1];
+  return Boolean(last) && last.getBoundingClientRect().bottom >= list.getBoundingClientRect().bottom;
+}
+
+/**
+ * Search keystrokes that narrow the list and bring all of it back. Besides
+ * the times, counts the keystrokes whose first frame left part of the view
+ * without cards (`unfilled`) and those after whose frame more cards had to
+ * be shown without any scrolling (`shownLater`): the cards a keystroke
+ * shows at once should fill the view and be all it needs.
+ */
 async function keystrokes(input: HTMLInputElement, rounds: number) {
   const narrow = timing();
   const back = timing();
+  const checks = { unfilled: 0, shownLater: 0, count: 0 };
   const list = () => (document.querySelector(".clip-list") ?? document.querySelector(".empty-state"))!;
   const queries = ["q", "d", "#desktop", "terminal", "zzz", "1"];
   for (let round = 0; round < rounds; round++) {
@@ -107,11 +125,15 @@ async function keystrokes(input: HTMLInputElement, rounds: number) {
           },
           () => list().getBoundingClientRect(),
         );
+        const first = shownCount();
+        checks.count++;
+        if (!viewFilled()) checks.unfilled++;
         await settled();
+        if (shownCount() > first) checks.shownLater++;
       }
     }
   }
-  return { narrow, back };
+  return { narrow, back, checks };
 }
 
 /**
@@ -220,7 +242,7 @@ async function main() {
   }
 
   await cpuMark("start", "search-keystroke");
-  const { narrow, back } = await keystrokes(input, ROUNDS);
+  const { narrow, back, checks } = await keystrokes(input, ROUNDS);
   await cpuMark("end", "search-keystroke", narrow.next.length + back.next.length);
   await report(`search keystroke that narrows the list: ${summary(narrow)}`);
   await report(`search keystroke that brings back all 250: ${summary(back)}`);
@@ -230,6 +252,10 @@ async function main() {
     next: [...narrow.next, ...back.next],
   };
   await report(`search keystroke over 250 clips: ${summary(both)}`);
+  await report(
+    `search keystroke's shown cards: view left partly empty after ${checks.unfilled} of ${checks.count}, ` +
+      `more shown in a later frame after ${checks.shownLater} of ${checks.count}`,
+  );
 
   input.value = "q";
   input.dispatchEvent(new Event("input", { bubbles: true }));
