@@ -323,6 +323,9 @@ async function main() {
       ["no card text drawn", ".clip-card { color: transparent !important; } .clip-card * { color: transparent !important; }"],
       ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
     ];
+    // The scroll above showed every card: the first keystrokes after it take
+    // them down, which the baseline line would pay alone.
+    await keystrokes(input, 1);
     const only = benchOptions.get("effects");
     for (const [name, css] of effects.filter(([name], i) => i === 0 || !only || only.split(",").some((word) => name.includes(word)))) {
       const style = document.createElement("style");
