@@ -79,6 +79,16 @@ export const unreadableText = "This clip cannot be shown";
 
 const CardBody = memo(ClipCardBody);
 
+/** The icon a card's text line leads with, when it has one. */
+function leadingGlyph(type: string, secret: boolean, thumb: boolean): [IconName, GlyphTone] | null {
+  if (secret) return ["lock", "amber"];
+  if (type === "component" && !thumb) return ["layout", "primary"];
+  if (type === "code") return ["code", "muted"];
+  if (type === "link") return ["link", "muted"];
+  if (type === "image" && !thumb) return ["image", "muted"];
+  return null;
+}
+
 function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyProps) {
   const type = clipTypeOf(clip);
   const secret = Boolean(clip.is_secret);
@@ -96,19 +106,7 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
 
   // The leading icon is drawn by the line itself; a colour swatch is an element of its own.
   const swatch = value?.kind === "color" ? <span class="color-swatch" style={{ background: value.cssColor }} /> : null;
-  const leading: [IconName, GlyphTone] | null = swatch
-    ? null
-    : secret
-      ? ["lock", "amber"]
-      : type === "component" && !thumb
-        ? ["layout", "primary"]
-        : type === "code"
-          ? ["code", "muted"]
-          : type === "link"
-            ? ["link", "muted"]
-            : type === "image" && !thumb
-              ? ["image", "muted"]
-              : null;
+  const leading = swatch ? null : leadingGlyph(type, secret, Boolean(thumb));
 
   return (
     <>
