@@ -79,8 +79,19 @@ export interface ShownCards {
  * the first cards; a change of the list under the same query keeps what is
  * shown. The selected card and a few after it are always shown.
  */
+// The list's view height when it was last measured. It outlives the list:
+// when a search that left nothing (the empty state stands in for the list)
+// is cleared, the list that comes back starts at its top with the cards its
+// view needs.
+let lastViewHeight = 0;
+
 export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
-  const state = useRef({ query, count: firstShown, pitch: assumedCardPitch, view: null as ListView | null });
+  const state = useRef({
+    query,
+    count: firstCardsToShow({ viewHeight: lastViewHeight, scrollTop: 0 }),
+    pitch: assumedCardPitch,
+    view: null as ListView | null,
+  });
   const [, rerender] = useState(0);
   if (state.current.query !== query) {
     state.current = { ...state.current, query, count: firstCardsToShow(state.current.view) };
@@ -96,6 +107,7 @@ export function useShownCards(total: number, selectedIndex: number, query: strin
     const restTop = rest.getBoundingClientRect().top - listTop + list.scrollTop;
     if (shown > 0 && restTop > 0) state.current.pitch = restTop / shown;
     state.current.view = { viewHeight: list.clientHeight, scrollTop: list.scrollTop };
+    lastViewHeight = list.clientHeight;
     const next = cardsToShow(shown, total, { viewHeight: list.clientHeight, scrollTop: list.scrollTop, restTop }, state.current.pitch);
     if (next !== shown) {
       state.current.count = next;
