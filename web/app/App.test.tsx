@@ -82,7 +82,7 @@ describe("keyboard", () => {
     await screen.findByText("Copied to system clipboard");
     await new Promise((resolve) => setTimeout(resolve, 150));
     expect(shell.commands("hide_window")).toHaveLength(0);
-    expect(document.querySelector(".clip-card .icon.success")).not.toBeNull();
+    expect(document.querySelector(".clip-card .glyph-check.glyph-tone-success")).not.toBeNull();
   });
 
   it("selects a card when the pointer moves over it, not when the list moves under a resting pointer", async () => {

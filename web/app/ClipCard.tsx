@@ -5,7 +5,8 @@ import type { SnipFormat } from "./clipActions";
 import { deriveClip } from "./clipDerived";
 import { clipTypeOf, collapseWhiteSpace, isPlainClip, secretMask, snipTitle, sourceLabel } from "./clipView";
 import { defaultCollectionColor } from "./CollectionSelector";
-import { Icon } from "./icons";
+import { glyphClass } from "./icons";
+import type { GlyphTone, IconName } from "./icons";
 import { keyNames } from "./keyboard";
 import { ErrorBoundary } from "./ErrorBoundary";
 
@@ -78,6 +79,16 @@ export const unreadableText = "This clip cannot be shown";
 
 const CardBody = memo(ClipCardBody);
 
+/** The icon a card's text line leads with, when it has one. */
+function leadingGlyph(type: string, secret: boolean, thumb: boolean): [IconName, GlyphTone] | null {
+  if (secret) return ["lock", "amber"];
+  if (type === "component" && !thumb) return ["layout", "primary"];
+  if (type === "code") return ["code", "muted"];
+  if (type === "link") return ["link", "muted"];
+  if (type === "image" && !thumb) return ["image", "muted"];
+  return null;
+}
+
 function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyProps) {
   const type = clipTypeOf(clip);
   const secret = Boolean(clip.is_secret);
@@ -93,26 +104,21 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
   const source = sourceLabel(clip.source_domain);
   const stop = (event: Event) => event.stopPropagation();
 
-  let leading = null;
-  if (value?.kind === "color") leading = <span class="color-swatch" style={{ background: value.cssColor }} />;
-  else if (secret) leading = <Icon name="lock" size={13} class="amber" />;
-  else if (type === "component" && !thumb) leading = <Icon name="layout" size={13} class="primary" />;
-  else if (type === "code") leading = <Icon name="code" size={13} class="muted" />;
-  else if (type === "link") leading = <Icon name="link" size={13} class="muted" />;
-  else if (type === "image" && !thumb) leading = <Icon name="image" size={13} class="muted" />;
+  // The leading icon is drawn by the line itself; a colour swatch is an element of its own.
+  const swatch = value?.kind === "color" ? <span class="color-swatch" style={{ background: value.cssColor }} /> : null;
+  const leading = swatch ? null : leadingGlyph(type, secret, Boolean(thumb));
 
   return (
     <>
       {thumb ? <img class="clip-thumb" src={thumb} alt="" draggable={false} loading="lazy" decoding="async" /> : null}
       <div class="clip-main">
-        <div class="clip-line">
-          {leading}
+        <div class={leading ? `clip-line ${glyphClass(...leading)}` : "clip-line"}>
+          {swatch}
           <div class={mono ? "clip-content mono" : "clip-content"}>{text}</div>
         </div>
         {type === "component" && !secret ? (
           <div class="snip-actions">
-            <button type="button" class="snip-pill primary" onClick={(e) => { stop(e); handlers.onSnip(clip, "png"); }}>
-              <Icon name="image" size={11} />
+            <button type="button" class={`snip-pill primary ${glyphClass("image")}`} onClick={(e) => { stop(e); handlers.onSnip(clip, "png"); }}>
               Copy PNG
             </button>
             {snipPills.map((pill) => (
@@ -128,14 +134,14 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
           {type === "component" && !secret ? <span class="badge primary">UI Snip</span> : null}
           {language ? (
             <span
-              class="badge lang"
+              class="badge lang dotted"
               style={{
                 background: dark ? language.bgDark : language.bgLight,
                 borderColor: dark ? language.borderDark : language.borderLight,
                 color: dark ? language.textDark : language.textLight,
+                "--dot": language.color,
               }}
             >
-              <span class="lang-dot" style={{ background: language.color }} />
               {language.label}
             </span>
           ) : null}
@@ -143,14 +149,12 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
           {clip.shortcut ? <span class="badge primary">{clip.shortcut}</span> : null}
           {value && value.kind !== "color" ? <span class="badge value">{value.kind.toUpperCase()}</span> : null}
           {collection ? (
-            <span class="badge collection">
-              <span class="lang-dot" style={{ background: collection.color || defaultCollectionColor }} />
+            <span class="badge collection dotted" style={{ "--dot": collection.color || defaultCollectionColor }}>
               {collection.name}
             </span>
           ) : null}
           {source ? (
-            <span class="clip-source" title={source.text}>
-              {source.isApp ? <Icon name="terminal" size={10} /> : null}
+            <span class={source.isApp ? `clip-source ${glyphClass("terminal")}` : "clip-source"} title={source.text}>
               <span class="clip-source-text">{source.text}</span>
             </span>
           ) : null}
@@ -162,51 +166,37 @@ function ClipCardBody({ clip, copied, dark, collection, time, handlers }: BodyPr
           type="button"
           data-tip={secret ? "Unlock & decrypt secret" : "Copy clip"}
           data-tip-side="top"
-          class="icon-btn"
+          class={`icon-btn ${copied ? glyphClass("check", "success") : secret ? glyphClass("lockOpen", "amber") : glyphClass("copy")}`}
           aria-label={secret ? "Unlock & decrypt secret" : "Copy clip"}
           onClick={(e) => { stop(e); handlers.onCopy(clip, e.shiftKey); }}
-        >
-          {copied ? (
-            <Icon name="check" size={14} class="success" />
-          ) : secret ? (
-            <Icon name="lockOpen" size={14} class="amber" />
-          ) : (
-            <Icon name="copy" size={14} />
-          )}
-        </button>
+        />
         {isPlainClip(clip) ? (
           <button
             type="button"
             data-tip="Encrypt to Secret Vault (E2EE)"
             data-tip-side="top"
-            class="icon-btn"
+            class={`icon-btn ${glyphClass("lock", "amber")}`}
             aria-label="Encrypt to Secret Vault (E2EE)"
             onClick={(e) => { stop(e); handlers.onEncrypt(clip); }}
-          >
-            <Icon name="lock" size={14} class="amber" />
-          </button>
+          />
         ) : null}
         <button
           type="button"
           data-tip={`${clip.is_pinned ? "Unpin clip" : "Pin clip"} (${keyNames.pin})`}
           data-tip-side="top"
-          class={clip.is_pinned ? "icon-btn active" : "icon-btn"}
+          class={`${clip.is_pinned ? "icon-btn active" : "icon-btn"} ${glyphClass("pin")}`}
           aria-label={clip.is_pinned ? "Unpin clip" : "Pin clip"}
           aria-pressed={Boolean(clip.is_pinned)}
           onClick={(e) => { stop(e); handlers.onPin(clip); }}
-        >
-          <Icon name="pin" size={14} />
-        </button>
+        />
         <button
           type="button"
           data-tip={`Move to Trash (${keyNames.delete})`}
           data-tip-side="top"
-          class="icon-btn danger"
+          class={`icon-btn danger ${glyphClass("trash")}`}
           aria-label="Move to Trash"
           onClick={(e) => { stop(e); handlers.onDelete(clip); }}
-        >
-          <Icon name="trash" size={14} />
-        </button>
+        />
       </div>
     </>
   );

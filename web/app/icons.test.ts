@@ -14,8 +14,8 @@ describe("the icon shapes", () => {
     expect(root.querySelectorAll("path, circle, rect").length).toBeGreaterThan(0);
   });
 
-  it("every shape has its rule in the document's icon style sheet", () => {
+  it("every shape has its rule in the document's icon style sheet, for an icon element and for one drawing it before its contents", () => {
     const rules = document.getElementById("icon-shapes")?.textContent ?? "";
-    for (const name of Object.keys(iconShapes)) expect(rules).toContain(`.icon-${name}{`);
+    for (const name of Object.keys(iconShapes)) expect(rules).toContain(`.icon-${name},.glyph-${name}::before{`);
   });
 });

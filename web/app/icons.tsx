@@ -53,12 +53,13 @@ export function iconDocument(name: IconName): string {
 
 function iconRules(): string {
   const rules = [
-    ".icon{background-color:currentColor;-webkit-mask-repeat:no-repeat;mask-repeat:no-repeat;" +
+    ".icon,.glyph::before{background-color:currentColor;-webkit-mask-repeat:no-repeat;mask-repeat:no-repeat;" +
       "-webkit-mask-size:100% 100%;mask-size:100% 100%}",
+    '.glyph::before{content:"";flex:none;display:block;width:15px;height:15px}',
   ];
   for (const name of Object.keys(iconShapes) as IconName[]) {
     const image = `url("data:image/svg+xml,${encodeURIComponent(iconDocument(name))}")`;
-    rules.push(`.icon-${name}{-webkit-mask-image:${image};mask-image:${image}}`);
+    rules.push(`.icon-${name},.glyph-${name}::before{-webkit-mask-image:${image};mask-image:${image}}`);
   }
   return rules.join("\n");
 }
@@ -87,6 +88,19 @@ export function Icon({ name, size = 15, class: className, style }: {
       aria-hidden="true"
     />
   );
+}
+
+/** The colours an icon takes apart from its text's. */
+export type GlyphTone = "amber" | "primary" | "success" | "muted";
+
+/**
+ * The classes that draw an icon before an element's own contents, as an
+ * `Icon` first inside it would (a tone colours the icon alone; the style
+ * sheet sizes it where it is used): a card of the list, of which there are
+ * hundreds, then holds its icons without an element for each.
+ */
+export function glyphClass(name: IconName, tone?: GlyphTone): string {
+  return tone ? `glyph glyph-${name} glyph-tone-${tone}` : `glyph glyph-${name}`;
 }
 
 /** The product's mark. */

@@ -1,14 +1,14 @@
 import { describe, expect, it } from "vitest";
-import { cardsToShow, shownAhead } from "./shownCards";
+import { cardsToShow, firstCardsToShow, firstShown, shortestCardPitch, shownAhead } from "./shownCards";
 
 describe("cards to show", () => {
   const view = { viewHeight: 300, scrollTop: 0 };
   it.each([
-    // The shown part reaches a full view below the visible bottom: nothing more.
+    // The shown part reaches half a view below the visible bottom: nothing more.
     ["far enough", 16, 250, { ...view, restTop: 1000 }, 64, 16],
-    ["just far enough", 16, 250, { ...view, restTop: 600 }, 64, 16],
-    // Scrolled down to 500: the view wants cards down to 1100, 100 px more than shown.
-    ["scrolled near the waiting cards", 16, 250, { ...view, scrollTop: 500, restTop: 1000 }, 64, 16 + 2 + shownAhead],
+    ["just far enough", 16, 250, { ...view, restTop: 450 }, 64, 16],
+    // Scrolled down to 650: the view wants cards down to 1100, 100 px more than shown.
+    ["scrolled near the waiting cards", 16, 250, { ...view, scrollTop: 650, restTop: 1000 }, 64, 16 + 2 + shownAhead],
     // A drag of the scroll bar to the end shows every card at once.
     ["scrolled to the end", 16, 250, { ...view, scrollTop: 20000, restTop: 1000 }, 64, 250],
     ["all shown", 250, 250, { ...view, scrollTop: 15000, restTop: 16000 }, 64, 250],
@@ -16,5 +16,25 @@ describe("cards to show", () => {
     ["no measured pitch yet", 0, 40, { ...view, restTop: 0 }, 0, 40],
   ])("%s", (_name, shown, total, geometry, pitch, expected) => {
     expect(cardsToShow(shown, total, geometry, pitch)).toBe(expected);
+  });
+});
+
+describe("cards shown at once after a new search", () => {
+  // Shown at once, the shortest cards reach as far as the check after the frame wants: it shows no more.
+  it.each([335, 1000])("reach what the next frame's check wants, for a view of %i px", (viewHeight) => {
+    const first = firstCardsToShow({ viewHeight, scrollTop: 0 });
+    const geometry = { viewHeight, scrollTop: 0, restTop: first * shortestCardPitch };
+    expect(cardsToShow(first, 250, geometry, shortestCardPitch)).toBe(first);
+  });
+
+  it.each([
+    ["a list never measured", null, firstShown],
+    ["a list not laid out", { viewHeight: 0, scrollTop: 0 }, firstShown],
+    // The picker's usual 335 px and half of it below hold at most 9 of the shortest cards: one more.
+    ["the picker's usual height", { viewHeight: 335, scrollTop: 0 }, 10],
+    ["a tall window", { viewHeight: 1000, scrollTop: 0 }, 28],
+    ["a list scrolled down", { viewHeight: 335, scrollTop: 1000 }, 28],
+  ])("%s", (_name, view, expected) => {
+    expect(firstCardsToShow(view)).toBe(expected);
   });
 });

@@ -1,6 +1,6 @@
 // Which of the rendered cards the engine lays out and paints. Every card of
 // the list is in the document (see progressive.ts), but only the cards from
-// the top down to a screen or so below what the list shows are displayed;
+// the top down to half a screen below what the list shows are displayed;
 // the rest wait, undisplayed, behind a spacer of their estimated height, so
 // the scroll bar is right. Scrolling towards them, or the selection moving
 // to them, shows them. The engine then never holds hundreds of laid-out
@@ -9,10 +9,18 @@
 
 import { useEffect, useRef, useState } from "preact/hooks";
 
-/** Cards shown at once after a new search, filter or collection: more than a window's height. */
+/** Cards shown at once after a new search, filter or collection before the list was ever measured: more than a window's height. */
 export const firstShown = 16;
+/**
+ * No card with the list's gap is shorter than this (a card of one line of
+ * text and its meta line takes about 67 px), so this many pixels per card
+ * always fill a view.
+ */
+export const shortestCardPitch = 56;
 /** Cards shown beyond the selection, so the card after it is already laid out. */
 export const shownAhead = 4;
+/** How far below the view the shown cards reach, in views: a scroll by less comes onto cards already laid out. */
+export const shownBelow = 0.5;
 /** The card height assumed before one is measured (a one-line card and the list's gap). */
 export const assumedCardPitch = 64;
 
@@ -25,14 +33,36 @@ export interface ListGeometry {
   restTop: number;
 }
 
+/** How far down the list's content the shown cards should reach. */
+function shownReach(view: { viewHeight: number; scrollTop: number }): number {
+  return view.scrollTop + view.viewHeight * (1 + shownBelow);
+}
+
 /**
- * How many cards should be shown so that the shown part reaches a full view
- * below the visible bottom of the list: `shown` if it already does.
+ * How many cards should be shown so that the shown part reaches `shownBelow`
+ * of a view below the visible bottom of the list: `shown` if it already does.
  */
 export function cardsToShow(shown: number, total: number, geometry: ListGeometry, pitch: number): number {
-  const wanted = geometry.scrollTop + geometry.viewHeight * 2;
+  const wanted = shownReach(geometry);
   if (shown >= total || geometry.restTop >= wanted) return shown;
   return Math.min(total, shown + Math.ceil((wanted - geometry.restTop) / Math.max(1, pitch)) + shownAhead);
+}
+
+/** The part of the list in view when it was last measured. */
+export interface ListView {
+  viewHeight: number;
+  scrollTop: number;
+}
+
+/**
+ * How many cards a new search, filter or collection shows at once: enough
+ * to reach as far as `cardsToShow` wants however short the cards are, so no
+ * frame after has to show more, and no more, so the keystroke's frame builds
+ * only the cards in and just below the view.
+ */
+export function firstCardsToShow(view: ListView | null): number {
+  if (!view || view.viewHeight <= 0) return firstShown;
+  return Math.ceil(shownReach(view) / shortestCardPitch) + 1;
 }
 
 export interface ShownCards {
@@ -49,11 +79,22 @@ export interface ShownCards {
  * the first cards; a change of the list under the same query keeps what is
  * shown. The selected card and a few after it are always shown.
  */
+// The list's view height when it was last measured. It outlives the list:
+// when a search that left nothing (the empty state stands in for the list)
+// is cleared, the list that comes back starts at its top with the cards its
+// view needs.
+let lastViewHeight = 0;
+
 export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
-  const state = useRef({ query, count: firstShown, pitch: assumedCardPitch });
+  const state = useRef({
+    query,
+    count: firstCardsToShow({ viewHeight: lastViewHeight, scrollTop: 0 }),
+    pitch: assumedCardPitch,
+    view: null as ListView | null,
+  });
   const [, rerender] = useState(0);
   if (state.current.query !== query) {
-    state.current = { ...state.current, query, count: firstShown };
+    state.current = { ...state.current, query, count: firstCardsToShow(state.current.view) };
   }
   state.current.count = Math.max(state.current.count, selectedIndex + 1 + shownAhead);
   const count = Math.min(total, state.current.count);
@@ -65,6 +106,8 @@ export function useShownCards(total: number, selectedIndex: number, query: strin
     const listTop = list.getBoundingClientRect().top + list.clientTop;
     const restTop = rest.getBoundingClientRect().top - listTop + list.scrollTop;
     if (shown > 0 && restTop > 0) state.current.pitch = restTop / shown;
+    state.current.view = { viewHeight: list.clientHeight, scrollTop: list.scrollTop };
+    lastViewHeight = list.clientHeight;
     const next = cardsToShow(shown, total, { viewHeight: list.clientHeight, scrollTop: list.scrollTop, restTop }, state.current.pitch);
     if (next !== shown) {
       state.current.count = next;

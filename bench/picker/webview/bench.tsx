@@ -93,9 +93,27 @@ const settled = async () => {
   }
 };
 
+const shownCount = () => document.querySelectorAll(".clip-card:not(.waiting)").length;
+/** Whether the shown cards reach the bottom of the list's view (or every card is shown). */
+function viewFilled(): boolean {
+  const list = document.querySelector<HTMLElement>(".clip-list");
+  const shown = document.querySelectorAll<HTMLElement>(".clip-card:not(.waiting)");
+  if (!list || !document.querySelector(".clip-card.waiting")) return true;
+  const last = shown[shown.length - 1];
+  return Boolean(last) && last.getBoundingClientRect().bottom >= list.getBoundingClientRect().bottom;
+}
+
+/**
+ * Search keystrokes that narrow the list and bring all of it back. Besides
+ * the times, counts the keystrokes whose first frame left part of the view
+ * without cards (`unfilled`) and those after whose frame more cards had to
+ * be shown without any scrolling (`shownLater`): the cards a keystroke
+ * shows at once should fill the view and be all it needs.
+ */
 async function keystrokes(input: HTMLInputElement, rounds: number) {
   const narrow = timing();
   const back = timing();
+  const checks = { unfilled: 0, shownLater: 0, count: 0 };
   const list = () => (document.querySelector(".clip-list") ?? document.querySelector(".empty-state"))!;
   const queries = ["q", "d", "#desktop", "terminal", "zzz", "1"];
   for (let round = 0; round < rounds; round++) {
@@ -109,11 +127,15 @@ async function keystrokes(input: HTMLInputElement, rounds: number) {
           },
           () => list().getBoundingClientRect(),
         );
+        const first = shownCount();
+        checks.count++;
+        if (!viewFilled()) checks.unfilled++;
         await settled();
+        if (shownCount() > first) checks.shownLater++;
       }
     }
   }
-  return { narrow, back };
+  return { narrow, back, checks };
 }
 
 /**
@@ -155,6 +177,24 @@ async function typing(input: HTMLInputElement, rounds: number) {
     }
   }
   return { keys, frames };
+}
+
+/**
+ * Repaints the list's whole area `count` times, one frame each, changing no
+ * card: the list's background flips between two colours that look alike.
+ * The web process's CPU per repaint (read at the marks around) is what
+ * painting the cards in view costs, apart from script, style and layout.
+ */
+async function repaints(count: number) {
+  const list = document.querySelector<HTMLElement>(".clip-list")!;
+  const next: number[] = [];
+  for (let i = 0; i < count; i++) {
+    const start = await frame();
+    list.style.backgroundColor = i % 2 ? "rgba(128, 128, 128, 0.002)" : "rgba(128, 128, 128, 0.001)";
+    next.push((await frame()) - start);
+  }
+  list.style.backgroundColor = "";
+  return next;
 }
 
 async function arrowDowns(count: number) {
@@ -247,11 +287,19 @@ async function main() {
   await keystrokes(input, 1);
 
   const idle = timing();
+  await cpuMark("start", "idle-frame");
   for (let i = 0; i < 30; i++) await timeChange(idle, () => {}, () => document.body.getBoundingClientRect());
+  await cpuMark("end", "idle-frame", idle.next.length * 3);
   await report(`idle frame (baseline): ${summary(idle)}`);
+  {
+    await cpuMark("start", "repaint");
+    const next = await repaints(90);
+    await cpuMark("end", "repaint", next.length);
+    await report(`repainting the list's area with the first cards in view: next frame median ${fmt(median(next))} ms, mean ${fmt(mean(next))} ms`);
+  }
 
   await cpuMark("start", "search-keystroke");
-  const { narrow, back } = await keystrokes(input, ROUNDS);
+  const { narrow, back, checks } = await keystrokes(input, ROUNDS);
   await cpuMark("end", "search-keystroke", narrow.next.length + back.next.length);
   await report(`search keystroke that narrows the list: ${summary(narrow)}`);
   await report(`search keystroke that brings back all 250: ${summary(back)}`);
@@ -261,6 +309,10 @@ async function main() {
     next: [...narrow.next, ...back.next],
   };
   await report(`search keystroke over 250 clips: ${summary(both)}`);
+  await report(
+    `search keystroke's shown cards: view left partly empty after ${checks.unfilled} of ${checks.count}, ` +
+      `more shown in a later frame after ${checks.shownLater} of ${checks.count}`,
+  );
 
   input.value = "q";
   input.dispatchEvent(new Event("input", { bubbles: true }));
@@ -348,15 +400,27 @@ async function main() {
       ["one font family", "body, .badge.lang, .mono, .clip-content.mono { font-family: sans-serif !important; }"],
       ["no line clamp", ".clip-content { display: block !important; -webkit-line-clamp: none !important; max-height: 35px; }"],
       ["no row actions", ".row-actions { display: none !important; }"],
+      ["cards contained", ".clip-card { contain: layout paint style; }"],
+      ["no card text drawn", ".clip-card { color: transparent !important; } .clip-card * { color: transparent !important; }"],
+      ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
     ];
+    // The scroll above showed every card: the first keystrokes after it take
+    // them down, which the baseline line would pay alone.
+    await keystrokes(input, 1);
     const only = benchOptions.get("effects");
     for (const [name, css] of effects.filter(([name], i) => i === 0 || !only || only.split(",").some((word) => name.includes(word)))) {
       const style = document.createElement("style");
       style.textContent = css;
       document.head.append(style);
       await frame();
+      const mark = `diagnostic-keystroke-${name.split(" ").slice(0, 4).join("-").replace(/[^a-z-]/g, "")}`;
+      await cpuMark("start", mark);
       const result = await keystrokes(input, Math.max(2, ROUNDS / 3));
+      await cpuMark("end", mark, result.narrow.next.length + result.back.next.length);
       const downs = await arrowDowns(40);
+      await cpuMark("start", mark.replace("keystroke", "repaint"));
+      await repaints(60);
+      await cpuMark("end", mark.replace("keystroke", "repaint"), 60);
       style.remove();
       await report(
         `diagnostic, ${name}: keystroke narrowing ${fmt(median(result.narrow.next))} / back ${fmt(median(result.back.next))} ms to the next frame; ArrowDown ${fmt(median(downs.next))} ms`,
