@@ -132,18 +132,18 @@ def seed(env, build):
     test_picker.seed_storage(env, values)
 
 
-def one_start(processes, x, screen, program):
-    seed(x.env, os.path.dirname(program))
-    intervals = []
-    start = time.monotonic()
-    proc = processes.start([program], env=x.env)
+def watch_first_paint(screen, start, intervals=None):
+    """Samples the window's area every SAMPLE_MS from `start` until the page
+    has painted (or 30 s): the moments the window was mapped and painted,
+    None where it never was. `intervals` collects the time between samples."""
     mapped = painted = None
     last = next_sample = start
     while time.monotonic() - start < 30:
         next_sample += SAMPLE_MS / 1000
         shown, colours = screen.sample_counts()
         now = time.monotonic()
-        intervals.append(now - last)
+        if intervals is not None:
+            intervals.append(now - last)
         last = now
         if shown >= SHOWN_SAMPLES and mapped is None:
             mapped = now
@@ -151,6 +151,15 @@ def one_start(processes, x, screen, program):
             painted = now
             break
         time.sleep(max(0.0, next_sample - time.monotonic()))
+    return mapped, painted
+
+
+def one_start(processes, x, screen, program):
+    seed(x.env, os.path.dirname(program))
+    intervals = []
+    start = time.monotonic()
+    proc = processes.start([program], env=x.env)
+    mapped, painted = watch_first_paint(screen, start, intervals)
     # Memory once the page has loaded and settled.
     time.sleep(2.0)
     pss = pss_kib(descendants(proc.pid)) / 1024

@@ -33,7 +33,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from startup import PAINTED_COLOURS, SAMPLE_MS, SHOWN_SAMPLES, Screen, desktop, seed  # noqa: E402
+from startup import SHOWN_SAMPLES, Screen, desktop, seed, watch_first_paint  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "3"))
 SLICE = float(os.environ.get("SLICE", "10"))
@@ -103,21 +103,10 @@ def read_samples(data):
 
 
 def one_start(processes, x, screen, program, data):
-    seed(x.env)
+    seed(x.env, os.path.dirname(program))
     proc = processes.start(["perf", "record", "-q", "-F", str(FREQUENCY), "-k", "CLOCK_MONOTONIC", "-o", data, "--",
                             program], env=x.env)
-    start = next_sample = time.monotonic()
-    mapped = painted = None
-    while time.monotonic() - start < 30:
-        next_sample += SAMPLE_MS / 1000
-        shown, colours = screen.sample_counts()
-        now = time.monotonic()
-        if shown >= SHOWN_SAMPLES and mapped is None:
-            mapped = now
-        if mapped is not None and colours > PAINTED_COLOURS:
-            painted = now
-            break
-        time.sleep(max(0.0, next_sample - time.monotonic()))
+    mapped, painted = watch_first_paint(screen, time.monotonic())
     time.sleep(0.3)
     # perf writes its file when the program ends: SIGINT to perf alone ends it and the program.
     os.kill(proc.pid, 2)
