@@ -12,7 +12,7 @@ import { App } from "./App";
 import { endsRun } from "./cardRuns";
 import { createAppStore } from "./store/appStore";
 import type { AppStore } from "./store/appStore";
-import { localClipsKey } from "./storage";
+import { seedHistory } from "./testing/storedHistory";
 import { clip, FakeShell, textChange } from "./testing/fakeShell";
 
 let shell: FakeShell;
@@ -39,7 +39,7 @@ function history(count: number, ends: readonly number[]): ClipRecord[] {
 }
 
 async function renderApp(clips: ClipRecord[]): Promise<AppStore> {
-  localStorage.setItem(localClipsKey, JSON.stringify(clips));
+  seedHistory(clips);
   const store = createAppStore();
   render(<App store={store} />);
   await waitFor(() => expect(shell.isListening("open-dashboard-requested")).toBe(true));
