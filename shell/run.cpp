@@ -18,6 +18,7 @@
 #include "platform/fonts/font_families.h"
 #include "platform/gtk/desktop_theme.h"
 #include "platform/gtk/webview_app.h"
+#include "platform/gtk/webview_memory.h"
 #include "platform/webstorage/local_storage_item.h"
 #include "shell/commands.h"
 #include "shell/page_fonts.h"
@@ -78,6 +79,9 @@ WebviewAppOptions build_context() {
 }  // namespace
 
 void run(const StartOptions& start) {
+  // The environment the webview needs, while this is the only thread.
+  prepare_webview_memory();
+
   // Which of the page's fonts this system has is asked of fontconfig while
   // GTK starts; the webview is built with the answer.
   std::shared_future<std::string> font_style =

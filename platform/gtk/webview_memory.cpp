@@ -32,6 +32,9 @@ std::vector<std::pair<std::string, std::string>> webview_environment(const Envir
 }
 
 void prepare_webview_memory() {
+  static bool prepared = false;
+  if (prepared) return;
+  prepared = true;
   auto lookup = [](const std::string& name) -> std::optional<std::string> {
     const char* value = g_getenv(name.c_str());
     if (!value) return std::nullopt;

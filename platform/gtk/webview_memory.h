@@ -19,8 +19,11 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // off and GTK is told not to set up GL. A value the user set is kept.
 std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup);
 
-// Sets them, before GTK and the webview start, while this process has one
-// thread.
+// Sets them, once, before GTK and the webview start, while this process has
+// one thread: setting a variable while another thread reads the environment
+// (fontconfig does, for one) can crash that thread. A program that starts
+// threads before it creates the webview calls this first; the webview's
+// creation calls it too, which does nothing the second time.
 void prepare_webview_memory();
 
 // The variables prepare_webview_memory set, which are meant for this process
