@@ -1,5 +1,7 @@
 #include "platform/gtk/webview_memory.h"
 
+#include <EGL/egl.h>
+#include <dlfcn.h>
 #include <glib.h>
 #include <malloc.h>
 
@@ -23,13 +25,47 @@ std::vector<std::pair<std::string, std::string>> webview_environment(const Envir
   // GTK's X11 backend otherwise asks GLX for its visuals while the display
   // opens.
   unless_present("GDK_GL", "disable");
-  // The engine still opens an EGL display here once, to look up the render
-  // device it hands the web process. Naming the device instead
-  // (WEBKIT_WEB_RENDER_DEVICE_FILE) spares this process the GL driver, but
-  // then a page that follows the desktop's colour scheme reads "light" on a
-  // dark desktop at its start, so the lookup stays.
   return out;
 }
+
+bool draws_without_gl(const EnvironmentLookup& lookup) {
+  std::optional<std::string> dmabuf_off = lookup("WEBKIT_DISABLE_DMABUF_RENDERER");
+  std::optional<std::string> gdk_gl = lookup("GDK_GL");
+  return dmabuf_off && *dmabuf_off != "0" && gdk_gl && *gdk_gl == "disable";
+}
+
+namespace {
+
+// The engine looks up the render device it hands the web process by opening
+// an EGL display here, which loads the whole GL driver (Mesa's links LLVM,
+// about 10 MB of it private to each process) and keeps it for the run; and
+// only that lookup makes the engine start following the desktop's settings
+// (its colour scheme, fonts and DPI) in this process, so naming the device
+// in advance instead leaves the page light on a dark desktop. The EGL
+// dispatch library reads its list of drivers once, at its first call: made
+// while the list names none, this process has no EGL display to open, the
+// lookup runs and finds no device (as under a software renderer anyway),
+// and the settings are followed. The variable is put back before anything
+// else runs, so the web process and every program started later read the
+// list as it was.
+void withhold_gl_driver() {
+  // Never closed: the list is the library's own, kept while it is loaded.
+  void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!egl) return;
+  auto query_string = reinterpret_cast<PFNEGLQUERYSTRINGPROC>(dlsym(egl, "eglQueryString"));
+  if (!query_string) return;
+  constexpr const char* kDriverList = "__EGL_VENDOR_LIBRARY_FILENAMES";
+  const char* user_value = g_getenv(kDriverList);
+  std::optional<std::string> previous = user_value ? std::optional<std::string>(user_value) : std::nullopt;
+  g_setenv(kDriverList, "/dev/null", TRUE);
+  query_string(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  if (previous)
+    g_setenv(kDriverList, previous->c_str(), TRUE);
+  else
+    g_unsetenv(kDriverList);
+}
+
+}  // namespace
 
 void prepare_webview_memory() {
   static bool prepared = false;
@@ -44,6 +80,7 @@ void prepare_webview_memory() {
     g_setenv(name.c_str(), value.c_str(), TRUE);
     set_here().push_back(name);
   }
+  if (draws_without_gl(lookup)) withhold_gl_driver();
 }
 
 const std::vector<std::string>& webview_only_variables() { return set_here(); }

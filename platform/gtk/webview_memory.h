@@ -19,8 +19,15 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // off and GTK is told not to set up GL. A value the user set is kept.
 std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup);
 
-// Sets them, once, before GTK and the webview start, while this process has
-// one thread: setting a variable while another thread reads the environment
+// Whether this process draws nothing with OpenGL, given the environment once
+// those variables are set: the GPU buffer path is off and GTK sets up no GL.
+// Then it goes without a GL driver altogether (the web process, which draws
+// the page, keeps its own). A user who turned either back on keeps it.
+bool draws_without_gl(const EnvironmentLookup& lookup);
+
+// Sets them, once, before GTK and the webview start, and keeps the GL driver
+// out of this process where it draws without GL, while this process has one
+// thread: setting a variable while another thread reads the environment
 // (fontconfig does, for one) can crash that thread. A program that starts
 // threads before it creates the webview calls this first; the webview's
 // creation calls it too, which does nothing the second time.

@@ -2,6 +2,7 @@
 the tray, a second start, and a failed start."""
 
 import os
+import re
 import subprocess
 import time
 
@@ -21,6 +22,21 @@ def page_rendered(x, window, path):
     x.run(["import", "-window", str(window), path], timeout=20, check=True)
     out = x.run([desktop.CONVERT, path, "-format", "%k", "info:"]).stdout.strip()
     return out.isdigit() and int(out) > 8
+
+
+def gl_drivers(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if re.search(r"_dri\.so|lib(EGL|GLX)_mesa|libLLVM", line)}
+
+
+def children(pid):
+    with open(f"/proc/{pid}/task/{pid}/children") as f:
+        return [int(p) for p in f.read().split()]
+
+
+def cmdline(pid):
+    with open(f"/proc/{pid}/cmdline", "rb") as f:
+        return f.read().decode(errors="replace")
 
 
 class ShellWindow(desktop.DesktopTestCase):
@@ -43,6 +59,13 @@ class ShellWindow(desktop.DesktopTestCase):
         shot = os.path.join(self.tmp, "page.png")
         desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
                            message="the page rendered")
+        # The page is drawn in software in the web process: the window's
+        # process has loaded no GL driver (Mesa's brings LLVM with it), and the
+        # web process has its own.
+        self.assertEqual(gl_drivers(program.pid), set())
+        web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
+        self.assertEqual(len(web), 1)
+        self.assertNotEqual(gl_drivers(web[0]), set())
         # The window cannot be made smaller than its minimum size.
         self.x.run(["xdotool", "windowsize", str(window), "200", "200"])
         time.sleep(0.5)

@@ -9,13 +9,15 @@ namespace {
 
 using Variables = std::vector<std::pair<std::string, std::string>>;
 
-Variables decided(const std::map<std::string, std::string>& present) {
-  return webview_environment([&](const std::string& name) -> std::optional<std::string> {
+EnvironmentLookup lookup_in(const std::map<std::string, std::string>& present) {
+  return [present](const std::string& name) -> std::optional<std::string> {
     auto found = present.find(name);
     if (found == present.end()) return std::nullopt;
     return found->second;
-  });
+  };
 }
+
+Variables decided(const std::map<std::string, std::string>& present) { return webview_environment(lookup_in(present)); }
 
 TEST(WebviewEnvironment, SetsWhatTheUserLeftUnsetAndKeepsTheUsersValues) {
   const Variables all = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}};
@@ -32,6 +34,25 @@ TEST(WebviewEnvironment, SetsWhatTheUserLeftUnsetAndKeepsTheUsersValues) {
       {"both the user's", {{"GDK_GL", "always"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(decided(c.present), c.expected) << c.what;
+}
+
+TEST(WebviewEnvironment, GoesWithoutAGlDriverOnlyWhenNothingHereDrawsWithGl) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> present;
+    bool without_gl;
+  };
+  const Case cases[] = {
+      {"as this process sets them", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}}, true},
+      {"any value but 0 turns the GPU buffer path off",
+       {{"WEBKIT_DISABLE_DMABUF_RENDERER", "yes"}, {"GDK_GL", "disable"}},
+       true},
+      {"the GPU buffer path turned back on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}, {"GDK_GL", "disable"}}, false},
+      {"GTK allowed its GL", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "always"}}, false},
+      {"GTK's default", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", ""}}, false},
+      {"nothing set yet", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(draws_without_gl(lookup_in(c.present)), c.without_gl) << c.what;
 }
 
 }  // namespace
