@@ -242,6 +242,12 @@ class Program:
         return self.proc.pid
 
 
+def gl_drivers(pid):
+    """The GL driver libraries a process has loaded (Mesa's bring LLVM)."""
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if re.search(r"_dri\.so|lib(EGL|GLX)_mesa|libLLVM", line)}
+
+
 def data_home(env=None):
     env = env or os.environ
     return env.get("XDG_DATA_HOME") or os.path.join(env["HOME"], ".local", "share")

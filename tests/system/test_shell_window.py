@@ -2,7 +2,6 @@
 the tray, a second start, and a failed start."""
 
 import os
-import re
 import subprocess
 import time
 
@@ -22,11 +21,6 @@ def page_rendered(x, window, path):
     x.run(["import", "-window", str(window), path], timeout=20, check=True)
     out = x.run([desktop.CONVERT, path, "-format", "%k", "info:"]).stdout.strip()
     return out.isdigit() and int(out) > 8
-
-
-def gl_drivers(pid):
-    with open(f"/proc/{pid}/maps") as f:
-        return {line.split()[-1] for line in f if re.search(r"_dri\.so|lib(EGL|GLX)_mesa|libLLVM", line)}
 
 
 def children(pid):
@@ -62,10 +56,10 @@ class ShellWindow(desktop.DesktopTestCase):
         # The page is drawn in software in the web process: the window's
         # process has loaded no GL driver (Mesa's brings LLVM with it), and the
         # web process has its own.
-        self.assertEqual(gl_drivers(program.pid), set())
+        self.assertEqual(desktop.gl_drivers(program.pid), set())
         web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
         self.assertEqual(len(web), 1)
-        self.assertNotEqual(gl_drivers(web[0]), set())
+        self.assertNotEqual(desktop.gl_drivers(web[0]), set())
         # The window cannot be made smaller than its minimum size.
         self.x.run(["xdotool", "windowsize", str(window), "200", "200"])
         time.sleep(0.5)

@@ -232,6 +232,8 @@ class OnSway(unittest.TestCase):
         # loading before the window went away takes the events once shown.
         self.toggle(env)
         self.shown(program, "shown again by --toggle")
+        # On Wayland too the window's process has loaded no GL driver.
+        self.assertEqual(desktop.gl_drivers(program.pid), set())
         clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
                            message="both copies in the history")
         self.assertEqual(sorted(c["clip_type"] for c in clips), ["image", "text"])
