@@ -7,13 +7,16 @@
 // the journal still holds and puts back what its history is missing.
 //
 // Each entry is {"seq": n, "clip": {...}}: the page numbers its captures and
-// stores, with every save of its history, the number of the newest capture
-// that history includes (under kPageCaptureSeqStorageKey). An entry whose
-// number the committed history covers is settled, whether the clip is still
-// there, was cut or deleted since: it is dropped at every take and after
-// every kJournalPruneEvery appends, so the journal only ever holds the
-// captures of the last moments, and reading the stored number (a few bytes)
-// costs nothing per capture. Deleting content drops its entries at once.
+// stores, under kPageCaptureSeqStorageKey, a number its history settles:
+// every capture up to it is in the history or was let go by it (cut or
+// deleted since). It stores the number every few captures and with any
+// save that lets go of a clip it does not settle yet, not with every
+// capture. An entry whose number the committed history settles is dropped
+// at every take and after every kJournalPruneEvery appends, so the journal
+// only ever holds the captures of the last moments, and reading the stored
+// number (a few bytes) costs nothing per capture. An entry past it whose
+// clip the history already holds is skipped when the page takes it back.
+// Deleting content drops its entries at once.
 //
 // The page hands only clips that entered the history: a copied secret, held
 // back for the vault, never reaches the journal. The file is the user's
@@ -37,10 +40,10 @@ namespace quillane {
 
 inline constexpr std::size_t kMaxJournalEntries = 300;
 inline constexpr std::size_t kJournalPruneEvery = 64;
-// Where the page stores the number of the newest capture its saved history includes.
+// Where the page stores the capture number its saved history settles.
 inline constexpr std::string_view kPageCaptureSeqStorageKey = "quillane_desktop_capture_seq_v1";
 
-// The committed number of the newest capture the stored history includes,
+// The committed capture number the stored history settles,
 // or nothing when none can be read.
 using CommittedSeqReader = std::function<std::optional<std::string>()>;
 

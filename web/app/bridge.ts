@@ -149,7 +149,7 @@ export interface JournalEntry {
  * Keeps a clip that a capture just added to the history in the shell's
  * capture journal, on disk at once: the webview commits local storage only
  * about half a second later, and a crash in between must not lose the clip.
- * `seq` numbers the page's captures; once the stored history covers a
+ * `seq` numbers the page's captures; once the stored history settles a
  * number (see captureSeqKey), the shell drops the entry.
  */
 export async function keepCapture(seq: number, clip: object): Promise<void> {
