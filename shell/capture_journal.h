@@ -24,6 +24,13 @@
 // through a temporary file and a rename, so a crash mid-write leaves either
 // the old or the new journal, and a torn line is skipped on reading.
 //
+// The file stays open between appends, so an append is one write (and a
+// look at the file's size): it is reopened after every rewrite, and when
+// the file it holds was removed or replaced by anyone else. Each append is
+// in the file (the system's cache of it) when keep returns, as it was when
+// the file was opened for every append: a crash of the program after that
+// loses nothing.
+//
 // Thread safety: one thread (the UI thread, where commands run).
 
 #include <cstddef>
@@ -50,6 +57,11 @@ using CommittedSeqReader = std::function<std::optional<std::string>()>;
 class CaptureJournal {
  public:
   CaptureJournal(std::string path, CommittedSeqReader committed_seq);
+  ~CaptureJournal();
+  CaptureJournal(CaptureJournal&& other) noexcept;
+  CaptureJournal(const CaptureJournal&) = delete;
+  CaptureJournal& operator=(const CaptureJournal&) = delete;
+  CaptureJournal& operator=(CaptureJournal&&) = delete;
 
   // Appends one entry; false when `clip` is no JSON object or the file
   // cannot be written.
@@ -63,12 +75,18 @@ class CaptureJournal {
 
  private:
   std::vector<std::string> read_lines() const;
-  bool rewrite(const std::vector<std::string>& lines) const;
+  bool rewrite(const std::vector<std::string>& lines);
   void prune(std::vector<std::string>& lines) const;
+  void close_file();
 
   std::string path_;
   CommittedSeqReader committed_seq_;
   std::size_t appended_since_prune_ = 0;
+  // The file as the last append left it: open, and its size after that
+  // append (-1 when unknown); a file of another size was written by
+  // someone else, and may end in a torn line.
+  int fd_ = -1;
+  long long size_after_append_ = -1;
 };
 
 struct JournalEntry {
