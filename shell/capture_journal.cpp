@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <charconv>
 #include <fstream>
+#include <utility>
 
 #include "platform/files/private_file.h"
 
@@ -42,6 +43,21 @@ std::optional<JournalEntry> journal_line_entry(std::string_view line) {
 CaptureJournal::CaptureJournal(std::string path, CommittedSeqReader committed_seq)
     : path_(std::move(path)), committed_seq_(std::move(committed_seq)) {}
 
+CaptureJournal::~CaptureJournal() { close_file(); }
+
+CaptureJournal::CaptureJournal(CaptureJournal&& other) noexcept
+    : path_(std::move(other.path_)),
+      committed_seq_(std::move(other.committed_seq_)),
+      appended_since_prune_(other.appended_since_prune_),
+      fd_(std::exchange(other.fd_, -1)),
+      size_after_append_(other.size_after_append_) {}
+
+void CaptureJournal::close_file() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_after_append_ = -1;
+}
+
 bool CaptureJournal::keep(std::uint64_t seq, const Json& clip) {
   if (!clip.is_object()) return false;
   if (++appended_since_prune_ >= kJournalPruneEvery) {
@@ -51,22 +67,30 @@ bool CaptureJournal::keep(std::uint64_t seq, const Json& clip) {
     prune(lines);
     if (lines.size() != before) rewrite(lines);
   }
-  Json entry = Json::object();
-  entry["seq"] = seq;
-  entry["clip"] = clip;
-  std::string line = to_compact_json(entry) + "\n";
-  int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  // After a crash in the middle of an append the last line is torn: the new
-  // one starts on a line of its own.
+  // The entry {"seq":n,"clip":{...}}, written without copying the clip.
+  std::string line = "{\"seq\":" + std::to_string(seq) + ",\"clip\":" + to_compact_json(clip) + "}\n";
   struct stat info {};
+  // The file held open is still the journal: not removed, not replaced.
+  if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || info.st_nlink == 0)) close_file();
+  if (fd_ < 0) {
+    fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    if (fd_ < 0) return false;
+    if (::fstat(fd_, &info) != 0) info.st_size = 0;
+  }
+  // After a crash in the middle of an append the last line is torn: the new
+  // one starts on a line of its own. A file just as the last append left it
+  // ends with that append's line end.
   char last = '\n';
-  if (::fstat(fd, &info) == 0 && info.st_size > 0 && ::pread(fd, &last, 1, info.st_size - 1) == 1 && last != '\n')
+  if (info.st_size > 0 && info.st_size != size_after_append_ && ::pread(fd_, &last, 1, info.st_size - 1) == 1 &&
+      last != '\n')
     line.insert(line.begin(), '\n');
   // One write: a reader never sees half a line unless the write itself was cut.
-  bool ok = write_all(fd, line);
-  ::close(fd);
-  return ok;
+  if (!write_all(fd_, line)) {
+    close_file();
+    return false;
+  }
+  size_after_append_ = static_cast<long long>(info.st_size) + static_cast<long long>(line.size());
+  return true;
 }
 
 Json CaptureJournal::take() {
@@ -106,7 +130,9 @@ void CaptureJournal::prune(std::vector<std::string>& lines) const {
   std::erase_if(lines, [&](const std::string& line) { return journal_line_entry(line)->seq <= *committed; });
 }
 
-bool CaptureJournal::rewrite(const std::vector<std::string>& lines) const {
+bool CaptureJournal::rewrite(const std::vector<std::string>& lines) {
+  // The next append opens the file that takes the journal's place.
+  close_file();
   if (lines.empty()) return ::unlink(path_.c_str()) == 0 || errno == ENOENT;
   std::string text;
   for (const std::string& line : lines) text += line + "\n";

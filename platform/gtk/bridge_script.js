@@ -21,6 +21,22 @@
     });
   }
 
+  // Notes: commands whose answer the page does not wait for. Those sent
+  // while a batch of events is delivered go back to the shell with the
+  // delivery's own answer, in the order they were sent, instead of as
+  // messages of their own; others go at once.
+  var notes = null;
+  function notify(command, args) {
+    var message;
+    try {
+      message = JSON.stringify({ cmd: String(command), args: args === undefined ? {} : args });
+    } catch (error) {
+      return;
+    }
+    if (notes) notes.push(message);
+    else channel.postMessage(message).catch(function () {});
+  }
+
   function listen(event, handler) {
     var id = nextId++;
     handlers.set(id, { event: String(event), handler: handler });
@@ -47,15 +63,22 @@
   }
 
   // Called by the shell with the JSON text of a batch: each event's name,
-  // then its payload, oldest first.
+  // then its payload, oldest first. Answers the notes its handlers sent, as
+  // the JSON text of an array, or nothing.
   function deliverAll(events) {
     var batch = JSON.parse(events);
-    for (var i = 0; i + 1 < batch.length; i += 2) deliver(batch[i], batch[i + 1]);
+    var sent = notes = [];
+    try {
+      for (var i = 0; i + 1 < batch.length; i += 2) deliver(batch[i], batch[i + 1]);
+    } finally {
+      notes = null;
+    }
+    return sent.length === 0 ? undefined : "[" + sent.join(",") + "]";
   }
 
   Object.defineProperty(window, "__quillane_ipc", {
     value: Object.freeze({
-      invoke: invoke, listen: listen, unlisten: unlisten, __deliver: deliver, __deliverAll: deliverAll,
+      invoke: invoke, notify: notify, listen: listen, unlisten: unlisten, __deliver: deliver, __deliverAll: deliverAll,
     }),
     writable: false,
     configurable: false,

@@ -5,6 +5,13 @@
 // sending go to the web process as the same kind of message on the same
 // connection, and each runs the bridge's function as it arrives, so
 // batches arrive in the order they were sent.
+//
+// A delivery's answer carries the notes the page's handlers sent while it
+// ran (commands whose answer the page does not wait for, such as keeping a
+// capture in the journal): the web process answers every delivery anyway,
+// so a capture costs one message each way and no message of its own for
+// its note. The notes run here in the order they were sent, as soon as the
+// answer arrives.
 
 #include "platform/gtk/webview_impl.h"
 #include "platform/gtk/main_thread.h"
@@ -63,6 +70,51 @@ void Impl::send_later(const std::string& event, const std::string& payload_json)
   });
 }
 
+namespace {
+
+// Runs one checked command for which no answer is sent back.
+void run_note(Impl* impl, const Json& request) {
+  if (!request.is_object() || !request.contains("cmd") || !request["cmd"].is_string()) return;
+  const std::string& name = request["cmd"].get_ref<const std::string&>();
+  // A framework operation always answers: it is no note.
+  if (std::string_view(name).starts_with(kFrameworkPrefix) || !impl->command_handler) return;
+  Json args = request.contains("args") ? request["args"] : Json::object();
+  impl->command_handler(name, args);
+}
+
+// What a delivery's answer carries: the JSON text of an array of requests, or
+// nothing (undefined) when the handlers sent no note.
+void run_notes(Impl* impl, JSCValue* answer) {
+  if (!answer || !jsc_value_is_string(answer) || !impl->is_our_page()) return;
+  gchar* raw = jsc_value_to_string(answer);
+  Json notes = Json::parse(raw ? raw : "", nullptr, false);
+  g_free(raw);
+  if (!notes.is_array()) return;
+  for (const Json& note : notes) run_note(impl, note);
+}
+
+// The delivery's owner: the liveness flag by value, checked before Impl is touched.
+struct Delivery {
+  Alive alive;
+  Impl* impl;
+};
+
+void script_delivered_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  JSCValue* answer = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (delivery->alive->load()) run_notes(delivery->impl, answer);
+  if (answer) g_object_unref(answer);
+}
+
+void function_delivered_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+  JSCValue* answer = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+  if (delivery->alive->load()) run_notes(delivery->impl, answer);
+  if (answer) g_object_unref(answer);
+}
+
+}  // namespace
+
 void Impl::send_outbox() {
   if (!webview) return;
   // A small batch goes as a script, the cheapest send. The engine keeps a
@@ -72,20 +124,21 @@ void Impl::send_outbox() {
   // the argument of one constant function, compiled once, whose argument
   // is collected with the payload.
   static constexpr std::size_t kScriptBatchBytes = 4096;
-  static const char kDeliverAll[] = "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
+  static const char kDeliverAll[] = "return window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
   for (const std::string& batch : outbox.take_batches()) {
     if (batch.size() <= kScriptBatchBytes) {
       std::string script =
           "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(" + script_literal(Json(batch)) + ");";
       webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
+                                          nullptr, nullptr, script_delivered_cb, new Delivery{alive, this});
       continue;
     }
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
     webkit_web_view_call_async_javascript_function(webview, kDeliverAll, -1, g_variant_builder_end(&args), nullptr,
-                                                   nullptr, nullptr, nullptr, nullptr);
+                                                   nullptr, nullptr, function_delivered_cb,
+                                                   new Delivery{alive, this});
   }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace quillane {
 namespace {
@@ -93,6 +94,43 @@ TEST_F(CaptureJournalTest, ForgetsDeletedContentAndSkipsWhatIsNoEntry) {
   EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"b"}));
   EXPECT_TRUE(j.keep(7, clip("d", "4444")));
   EXPECT_EQ(ids(j.take()), (std::vector<std::string>{"b", "d"}));
+}
+
+TEST_F(CaptureJournalTest, EachAppendLandsInTheFileAtTheJournalsPathWhateverHappenedToItsOpenFile) {
+  // The journal keeps its file open between appends; anything that put
+  // another file in its place (or none) must not swallow the next entry.
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& path)> meddle;
+  };
+  const std::vector<Case> cases = {
+      {"removed", [](const std::string& path) { fs::remove(path); }},
+      {"replaced by a rename", [](const std::string& path) {
+         std::ofstream(path + ".new") << R"({"seq":50,"clip":{"id":"other","content_hash":"5555"}})" << "\n";
+         fs::rename(path + ".new", path);
+       }},
+      {"appended to by another writer, torn", [](const std::string& path) {
+         std::ofstream(path, std::ios::app) << R"({"seq":51,"clip":{"id":"torn)";
+       }},
+      {"left alone", [](const std::string&) {}},
+  };
+  for (const Case& c : cases) {
+    fs::remove(path_);
+    auto j = journal();
+    ASSERT_TRUE(j.keep(1, clip("a", "1111"))) << c.what;
+    c.meddle(path_);
+    ASSERT_TRUE(j.keep(2, clip("b", "2222"))) << c.what;
+    // What a start after a crash right now reads from the path.
+    std::vector<std::string> read = ids(journal().take());
+    EXPECT_FALSE(read.empty()) << c.what;
+    EXPECT_EQ(read.back(), "b") << c.what;
+  }
+  // After a rewrite (a forget), appends go to the rewritten file.
+  auto j = journal();
+  j.keep(3, clip("c", "3333"));
+  j.forget("1111");
+  j.keep(4, clip("d", "4444"));
+  EXPECT_EQ(ids(journal().take()), (std::vector<std::string>{"b", "c", "d"}));
 }
 
 TEST_F(CaptureJournalTest, StaysBoundedAndReadsTheStoredNumberOnlyNowAndThen) {

@@ -12,7 +12,8 @@
 // payload that many_payload() builds and the page builds alike. Before the
 // page loads, the harness emits "harness-early" (payload 1, then 2) and 40
 // "harness-early-many" events to show that events sent before the page
-// listens are held.
+// listens are held. "harness_note" {n} records a number; "harness_notes"
+// answers the numbers recorded so far, in the order they came.
 
 #include <glib.h>
 
@@ -131,6 +132,12 @@ int main(int argc, char** argv) {
                   }).detach();
                   return CommandResult::success();
                 }});
+  auto notes = std::make_shared<Json>(Json::array());
+  commands.add({"harness_note", {{"n", ArgType::Number}}, [notes](const Json& args) {
+                  notes->push_back(args.at("n"));
+                  return CommandResult::success();
+                }});
+  commands.add({"harness_notes", {}, [notes](const Json&) { return CommandResult::success(*notes); }});
   commands.add({"harness_echo", {{"text", ArgType::String}, {"flag", ArgType::Boolean}},
                 [](const Json& args) { return CommandResult::success(args); }});
   app->set_command_handler([&commands](std::string_view name, const Json& args) { return commands.dispatch(name, args); });

@@ -375,12 +375,14 @@ describe("capture intake", () => {
     await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(1));
     const kept = shell.commands("keep_capture")[0].args;
     expect(kept.clip).toEqual(storedClips()[0]);
-    expect(localStorage.getItem(captureSeqKey)).toBe(String(kept.seq));
+    // The clip's own record keeps it; the number that settles its capture is stored later.
+    expect(localStorage.getItem(captureSeqKey)).toBeNull();
     cleanup();
 
     // The last run ended before local storage had the journal's two newest
     // captures; the stored number covers the first entry (since deleted).
     const seq = Number(kept.seq);
+    localStorage.setItem(captureSeqKey, String(seq));
     const lost = [clip({ content: "lost first", content_hash: "h-l1" }), clip({ content: "lost second", content_hash: "h-l2" })];
     shell.answers.take_capture_journal = () => [
       { seq, clip: clip({ content: "deleted since", content_hash: "h-gone" }) },

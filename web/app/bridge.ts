@@ -11,6 +11,8 @@ export type EventHandler<T> = (event: ShellEvent<T>) => void;
 
 interface InjectedIpc {
   invoke(command: string, args: Record<string, unknown>): Promise<unknown>;
+  /** Sends a command whose answer the page does not wait for (see notify). */
+  notify?(command: string, args: Record<string, unknown>): void;
   listen(event: string, handler: (event: ShellEvent<unknown>) => void): Promise<number>;
   unlisten(event: string, id: number): Promise<void>;
 }
@@ -34,6 +36,19 @@ export async function invoke<T>(command: string, args: Record<string, unknown> =
   const bridge = ipc();
   if (!bridge) throw new Error(`Command ${command} needs the native shell`);
   return (await bridge.invoke(command, args)) as T;
+}
+
+/**
+ * Sends a command whose answer the page does not wait for. One sent while the
+ * page handles an event goes back with the shell's delivery of that event,
+ * instead of as a message of its own; the shell runs the commands in the
+ * order they were sent.
+ */
+export function notify(command: string, args: Record<string, unknown> = {}): void {
+  const bridge = ipc();
+  if (!bridge) return;
+  if (bridge.notify) bridge.notify(command, args);
+  else void bridge.invoke(command, args).catch(() => {});
 }
 
 /** Subscribes to a shell event; resolves to the operation that ends the subscription. */
@@ -149,16 +164,16 @@ export interface JournalEntry {
  * Keeps a clip that a capture just added to the history in the shell's
  * capture journal, on disk at once: the webview commits local storage only
  * about half a second later, and a crash in between must not lose the clip.
- * `seq` numbers the page's captures; once the stored history covers a
+ * `seq` numbers the page's captures; once the stored history settles a
  * number (see captureSeqKey), the shell drops the entry.
  */
 export async function keepCapture(seq: number, clip: object): Promise<void> {
-  if (isNativeShell()) await invoke("keep_capture", { seq, clip });
+  notify("keep_capture", { seq, clip });
 }
 
 /** Drops the journal's lines of content the history no longer holds (a clip moved to the vault, cut or removed). */
 export async function dropCapture(contentHash: string): Promise<void> {
-  if (isNativeShell()) await invoke("drop_capture", { contentHash });
+  notify("drop_capture", { contentHash });
 }
 
 /** The captures the journal still holds, oldest first: at start, what the history may be missing. */

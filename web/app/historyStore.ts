@@ -1,12 +1,16 @@
 // The stored clip history: one local-storage record per clip, so a capture,
 // a pin or a delete writes only the records it changes.
 //
-// Layout: each clip is kept under "quillane_desktop_clip_v2:" + its id as
-// the text {"rank":<number>,"clip":<the clip as JSON>}. The history reads
-// back by rank, highest first; a new clip at the top takes one more than the
-// rank below it, so no other record is rewritten (see orderRanks). A second
-// clip with an id already used in the same list is kept under the id with
-// "#2", "#3" and so on added.
+// Layout: each clip is kept under a key of its own that starts with
+// "quillane_desktop_clip_v2:", as the text {"rank":<number>,"clip":<the clip
+// as JSON>}. The history reads back by rank, highest first, whatever the
+// keys; a new clip at the top takes one more than the rank below it, so no
+// other record is rewritten (see orderRanks). A clip new to storage takes
+// the key of a record the same save lets go (the oldest clip a capture cuts,
+// the older copy of content copied again), so such a capture writes one
+// record and removes none; with no such record it takes the prefix and its
+// id, and a second clip with an id already used in the same list the id
+// with "#2", "#3" and so on added. A clip keeps its key from save to save.
 //
 // Older versions kept the whole history as one JSON array under
 // "quillane_desktop_local_clips_v1". When that key is present it is the
@@ -184,6 +188,8 @@ function knownRecords(store: Storage): Known {
 // changed in place (a change makes a new record), so a save stringifies only
 // the clips that are new since the last one.
 const clipJson = new WeakMap<object, string>();
+// The key each clip is stored under, once it has one.
+const clipKey = new WeakMap<object, string>();
 
 function storedClipJson(clip: ClipRecord): string {
   let text = clipJson.get(clip);
@@ -298,6 +304,7 @@ function loadRecords(store: Storage): ClipRecord[] {
     const clip = normalizeStoredClip(value, index)!;
     // The stored text reads back as this clip, so it stands for it in the next save.
     if (usableId((value as { id?: unknown }).id) && storedClip(clip) === clip) clipJson.set(clip, held.clip);
+    if (usableId(clip.id)) clipKey.set(clip, key);
     clips.push(clip);
   });
   return clips;
@@ -311,6 +318,8 @@ interface Plan {
   wanted: Set<string>;
   texts: string[];
   ranks: number[];
+  /** Keys taken over from records this save lets go: what they hold is no clip of the list. */
+  reused: Set<string>;
 }
 
 /** Each clip's key, clip text and rank, in list order. */
@@ -319,6 +328,10 @@ function plan(state: Known, clips: readonly ClipRecord[], reduced: boolean): Pla
   const texts: string[] = [];
   const held: (number | undefined)[] = [];
   const used = new Set<string>();
+  // Clips whose key holds no record yet, by place in the list.
+  const fresh: number[] = [];
+  const placed: ClipRecord[] = [];
+  const reused = new Set<string>();
   clips.forEach((clip, index) => {
     if (!clip || typeof clip !== "object" || Array.isArray(clip)) return;
     let text: string;
@@ -332,14 +345,32 @@ function plan(state: Known, clips: readonly ClipRecord[], reduced: boolean): Pla
     let key = usableId(clip.id) ? baseKey(clip) : clipKeyPrefix + id;
     for (let n = 2; used.has(key); n++) key = `${clipKeyPrefix}${id}#${n}`;
     used.add(key);
+    const record = state.records.get(key);
+    if (!record) fresh.push(keys.length);
     keys.push(key);
     texts.push(text);
-    held.push(state.records.get(key)?.rank);
+    held.push(record?.rank);
+    placed.push(clip);
   });
-  return { keys, wanted: used, texts, ranks: orderRanks(held) };
+  // Not in the smaller form kept when storage is full: the clips it leaves
+  // out may come back when even that does not fit.
+  if (fresh.length > 0 && !reduced) {
+    // The keys of records this save lets go, in the order storage held them.
+    const free: string[] = [];
+    for (const key of state.records.keys()) if (!used.has(key)) free.push(key);
+    for (let f = 0; f < fresh.length && f < free.length; f++) {
+      const i = fresh[f];
+      used.delete(keys[i]);
+      keys[i] = free[f];
+      used.add(free[f]);
+      reused.add(free[f]);
+      // Its rank was the record's that held the key before: not the clip's.
+      held[i] = undefined;
+      if (usableId(placed[i].id)) clipKey.set(placed[i], free[f]);
+    }
+  }
+  return { keys, wanted: used, texts, ranks: orderRanks(held), reused };
 }
-
-const clipKey = new WeakMap<object, string>();
 
 function baseKey(clip: ClipRecord): string {
   let key = clipKey.get(clip);
@@ -389,10 +420,10 @@ function writeHistory(store: Storage, state: Known, clips: readonly ClipRecord[]
   return false;
 }
 
-function apply(store: Storage, state: Known, { keys, wanted, texts, ranks }: Plan): boolean {
-  const removeGone = () => {
+function apply(store: Storage, state: Known, { keys, wanted, texts, ranks, reused }: Plan): boolean {
+  const removeGone = (also?: string) => {
     for (const key of state.records.keys()) {
-      if (wanted.has(key)) continue;
+      if (wanted.has(key) && key !== also) continue;
       store.removeItem(key);
       state.records.delete(key);
     }
@@ -404,8 +435,9 @@ function apply(store: Storage, state: Known, { keys, wanted, texts, ranks }: Pla
     if (held && held.rank === ranks[i] && held.clip === texts[i]) continue;
     const text = recordText(ranks[i], texts[i]);
     if (!put(store, keys[i], text)) {
-      // Full: what the list let go makes room, then one more try.
-      removeGone();
+      // Full: what the list let go makes room (the clip the key held
+      // before among it), then one more try.
+      removeGone(reused.has(keys[i]) ? keys[i] : undefined);
       if (!put(store, keys[i], text)) {
         written = false;
         break;

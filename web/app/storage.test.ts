@@ -344,11 +344,13 @@ describe("saving the history clip by clip", { timeout: 60_000 }, () => {
           const [written, removed] = [writes.mock.calls.length, removals.mock.calls.length];
           writes.mockRestore();
           removals.mockRestore();
-          if (s.op === "capture") expect(written).toBe(1);
+          // A capture that cuts the oldest clip or replaces an older copy
+          // writes the new clip over the record it lets go.
+          if (s.op === "capture") expect([written, removed]).toEqual([1, 0]);
           if (s.op === "delete" && acted) expect([written, removed]).toEqual([0, 1]);
           if (s.op === "pin" && acted) expect([written, removed]).toEqual([1, 0]);
-          // An upload moves a clip to its server id; a second one changes nothing.
-          if (s.op === "upload") expect(written === removed && written <= 1).toBe(true);
+          // An upload moves a clip to its server id (over its old record); a second one changes nothing.
+          if (s.op === "upload") expect(written <= 1 && removed === 0).toBe(true);
           expect(storedHistory()).toEqual(JSON.parse(JSON.stringify(cutHistory(clips, maxHistoryClips).map(storedClip))));
         }
         forgetStoredHistory();

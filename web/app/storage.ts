@@ -1,5 +1,5 @@
 // The page's persisted state: preferences, the session record, the local
-// clip history and the number of the newest capture it holds, as JSON text
+// clip history and the number that settles its captures, as JSON text
 // under local-storage keys.
 
 import { normalizeOrigin, productServerOrigin } from "../sync/origin";
@@ -20,7 +20,7 @@ export {
 } from "./historyStore";
 
 export const configKey = "quillane_desktop_config_v1";
-/** The number of the newest capture the stored history includes (see the capture journal in the bridge). */
+/** A capture number that the stored history settles: every capture up to it is in it or was let go by it (see the capture journal in the bridge). */
 export const captureSeqKey = "quillane_desktop_capture_seq_v1";
 
 export type ThemePreference = "system" | "light" | "dark";
@@ -93,14 +93,14 @@ export function saveConfig(config: DesktopConfig): void {
   }
 }
 
-/** The stored number of the newest capture the stored history includes; 0 for none. */
+/** The stored settled capture number; 0 for none. */
 export function loadCaptureSeq(): number {
   const raw = storage()?.getItem(captureSeqKey);
   const value = raw == null ? 0 : Number(raw);
   return Number.isSafeInteger(value) && value > 0 ? value : 0;
 }
 
-/** Stores the number of the newest capture; right after the save of the history that includes it. */
+/** Stores the settled capture number; with or after the saves of the history that settle it. */
 export function saveCaptureSeq(seq: number): void {
   try {
     storage()?.setItem(captureSeqKey, String(seq));

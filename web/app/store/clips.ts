@@ -30,6 +30,9 @@ export interface ClipsOptions {
   };
 }
 
+/** Captures between two stores of the settled capture number. */
+export const storeSeqEvery = 32;
+
 export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
   const images = createClipImages({
     store: options.images ?? openImageStore(),
@@ -44,18 +47,36 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
   const copiedTimer = timers.slot();
   const suppression = new Suppression();
   const journal = options.journal ?? { keep: keepCapture, take: takeCaptureJournal, drop: dropCapture };
-  // Content this run put in the journal (the newest few hundred): when the
-  // list lets one go (moved to the vault, cut, removed by sync), its journal
-  // lines go too, so a clip's plain text never outlives it there.
-  const journaled = new Set<string>();
-  // Captures are numbered; the stored history carries the newest number it
-  // includes. Journal entries past the number stored at start are captures
-  // the last run kept on disk but not yet in local storage (it ended within
-  // the moment between the two): they come back here. A number is the time
-  // of the capture, or one more than the last when the clock stands behind,
-  // so the captures of this run never take the numbers of the last one.
+  // Content this run put in the journal (the newest few hundred), with the
+  // number of its capture: when the list lets one go (moved to the vault,
+  // cut, removed by sync), its journal lines go too, so a clip's plain text
+  // never outlives it there.
+  const journaled = new Map<string, number>();
+  // Captures are numbered, and the stored history carries a number that
+  // settles every capture up to it: each one is in that history or was let
+  // go by it. Journal entries past the number stored at start may be
+  // captures the last run kept on disk but not yet in local storage (it
+  // ended within the moment between the two): those come back here, the
+  // others are in the history already. A number is the time of the capture,
+  // or one more than the last when the clock stands behind, so the captures
+  // of this run never take the numbers of the last one.
+  //
+  // The number is not stored with every capture (each write is a message to
+  // the webview's storage process and a write there): a capture's own
+  // record is what keeps it, and its journal line only saves it from a
+  // crash. It is stored every storeSeqEvery captures, so the journal stays
+  // short, and with any save that lets go of a clip whose capture it does
+  // not settle yet, so that a clip removed after it was stored never comes
+  // back from the journal.
   const committedSeq = loadCaptureSeq();
   let captureSeq = committedSeq;
+  let storedSeq = committedSeq;
+  const storeSeq = () => {
+    if (captureSeq === storedSeq) return;
+    saveCaptureSeq(captureSeq);
+    storedSeq = captureSeq;
+  };
+  let unsettledCaptures = 0;
   const recovered = journal
     .take()
     .then((entries) => {
@@ -63,7 +84,7 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
       if (missed.length === 0) return;
       update((clips) => recoverCaptures(clips, missed.map((entry) => entry.clip)));
       captureSeq = Math.max(captureSeq, ...missed.map((entry) => entry.seq));
-      saveCaptureSeq(captureSeq);
+      storeSeq();
     })
     .catch(() => {});
 
@@ -83,8 +104,17 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
 
   function dropGone(next: readonly ClipRecord[]): void {
     const held = new Set(next.map((clip) => clip.content_hash));
-    for (const hash of journaled) {
+    const gone: string[] = [];
+    let unsettled = false;
+    for (const [hash, seq] of journaled) {
       if (held.has(hash)) continue;
+      gone.push(hash);
+      if (seq > storedSeq) unsettled = true;
+    }
+    if (gone.length === 0) return;
+    // In the same turn as the save that let them go, so both are committed together.
+    if (unsettled) storeSeq();
+    for (const hash of gone) {
       journaled.delete(hash);
       void journal.drop(hash).catch(() => {});
     }
@@ -99,12 +129,16 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
   /** Keeps a clip a capture just added (and saved) on disk at once, ahead of local storage. */
   function keepCaptured(clip: ClipRecord): void {
     captureSeq = Math.max(captureSeq + 1, Date.now());
-    saveCaptureSeq(captureSeq);
     void journal.keep(captureSeq, storedClip(clip)).catch(() => {});
+    // The save that added the clip came first, so the number goes with or after its record.
+    if (++unsettledCaptures >= storeSeqEvery) {
+      unsettledCaptures = 0;
+      storeSeq();
+    }
     if (!clip.content_hash) return;
     journaled.delete(clip.content_hash);
-    journaled.add(clip.content_hash);
-    if (journaled.size > 300) journaled.delete(journaled.values().next().value!);
+    journaled.set(clip.content_hash, captureSeq);
+    if (journaled.size > 300) journaled.delete(journaled.keys().next().value!);
   }
 
   return {

@@ -75,6 +75,12 @@ async function main() {
   const many = [];
   await ipc.listen("harness-many-a", (e) => many.push({ event: e.event, payload: e.payload }));
   await ipc.listen("harness-many-b", (e) => many.push({ event: e.event, payload: e.payload }));
+  // Each handler also sends a note: those go back with the deliveries'
+  // answers, and one sent outside a delivery goes at once.
+  const noted = (e) => ipc.notify("harness_note", { n: many.length - 1 });
+  await ipc.listen("harness-many-a", noted);
+  await ipc.listen("harness-many-b", noted);
+  ipc.notify("harness_note", { n: -1 });
   await ipc.invoke("harness_emit_many", { count: 600 });
   await waitFor(() => many.length >= 600);
   const manyExpected = Array.from({ length: 600 }, (_, i) => ({
@@ -84,6 +90,11 @@ async function main() {
   const manyAt = firstMismatch(many, manyExpected);
   record("events sent back to back arrive all and in order", manyAt < 0,
     `${many.length} arrived; first difference at ${manyAt}: ${JSON.stringify(many[manyAt])}`);
+  const notes = await ipc.invoke("harness_notes", {});
+  const notesExpected = [-1, ...Array.from({ length: 600 }, (_, i) => i)];
+  const notesAt = firstMismatch(notes, notesExpected);
+  record("notes sent while events are handled reach the shell all and in order", notesAt < 0,
+    `${notes.length} noted; first difference at ${notesAt}: ${JSON.stringify(notes[notesAt])}`);
 
   // An event from a worker thread, and unlisten.
   const got = [];
