@@ -38,16 +38,18 @@ namespace {
 
 // The engine looks up the render device it hands the web process by opening
 // an EGL display here, which loads the whole GL driver (Mesa's links LLVM,
-// about 10 MB of it private to each process) and keeps it for the run; and
-// only that lookup makes the engine start following the desktop's settings
-// (its colour scheme, fonts and DPI) in this process, so naming the device
-// in advance instead leaves the page light on a dark desktop. The EGL
-// dispatch library reads its list of drivers once, at its first call: made
-// while the list names none, this process has no EGL display to open, the
-// lookup runs and finds no device (as under a software renderer anyway),
-// and the settings are followed. The variable is put back before anything
-// else runs, so the web process and every program started later read the
-// list as it was.
+// about 10 MB of it private to each process) and keeps it for the run. The
+// same lookup is what first builds the engine's view of the display, and
+// with it the engine starts following GTK's settings (the colour scheme,
+// fonts, DPI) for its pages: naming the device in advance skips both, and a
+// page then reads light on a dark desktop and never learns of a change. So
+// the lookup stays and finds no EGL display instead: the EGL dispatch
+// library reads its list of drivers once, at its first call, and that call
+// is made here while the list names none. The device is then unknown, as
+// under a software renderer anyway, and the web process draws into shared
+// memory without it. The variable is put back at once, before any other
+// thread or process starts, so the web process and every program started
+// later read the list as it was.
 void withhold_gl_driver() {
   // Never closed: the list is the library's own, kept while it is loaded.
   void* egl = dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);

@@ -129,21 +129,23 @@ class NothingLost(desktop.DesktopTestCase):
             except FileNotFoundError:
                 return False
 
-        self.copy("copied just before the crash")
-        desktop.wait_until(lambda: in_journal("copied just before the crash"), timeout=15, interval=0.005,
-                           message="the clip kept on disk")
+        # Several captures in a row, each appended to the journal's open file;
+        # the kill comes the moment the last one is on disk.
+        copied = ["copied second to last", "copied just before the crash"]
+        for text in copied:
+            self.copy(text)
+            desktop.wait_until(lambda: in_journal(text), timeout=15, interval=0.005, message=f"{text!r} kept on disk")
         os.killpg(self.program.proc.pid, signal.SIGKILL)
         self.program.proc.wait(10)
 
         self.program, self.picker = start_program(self, self.x)
-        desktop.wait_until(lambda: self.contents()[:2] == ["copied just before the crash", "working in the terminal"],
-                           timeout=20, message="the clip back in the history after the restart")
+        desktop.wait_until(lambda: self.contents()[:3] == [*reversed(copied), "working in the terminal"],
+                           timeout=20, message="the clips back in the history after the restart")
         # What the history holds leaves the journal; a later copy joins as usual.
         activate(self.x, self.source)
         self.copy("copied after the restart")
         self.wait_stored("copied after the restart")
-        self.assertEqual(self.contents(), ["copied after the restart", "copied just before the crash",
-                                           "working in the terminal"])
+        self.assertEqual(self.contents(), ["copied after the restart", *reversed(copied), "working in the terminal"])
 
 
 if __name__ == "__main__":
