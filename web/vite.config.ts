@@ -8,10 +8,8 @@ const settingsAlias = settingsFile
   ? [{ find: /^.*\/config\/build-settings\.json$/, replacement: resolve(settingsFile) }]
   : [];
 
-// The page is compiled into the executable as one document, one style sheet
-// and its script: one file for everything the first render needs, and a
-// file apart for each module the page imports only when it needs it (the
-// realtime client, read once a signed-in session subscribes).
+// The page is compiled into the executable as exactly one document, one
+// script and one style sheet, so everything is bundled into single files.
 export default defineConfig({
   base: "/",
   resolve: { alias: settingsAlias },
@@ -23,6 +21,9 @@ export default defineConfig({
     cssCodeSplit: false,
     assetsInlineLimit: 100000,
     reportCompressedSize: false,
+    rolldownOptions: {
+      output: { codeSplitting: false },
+    },
   },
   test: {
     environment: "node",

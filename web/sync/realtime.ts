@@ -3,7 +3,8 @@
 // and an origin, is set up anew when either changes, and hears of every new
 // access token without being set up again.
 
-import type { RealtimeChannel, RealtimeClient } from "@supabase/realtime-js";
+import { RealtimeClient } from "@supabase/realtime-js";
+import type { RealtimeChannel } from "@supabase/realtime-js";
 import { fetchRealtimeConfig } from "./endpoints";
 import type { SessionChanged } from "./session";
 import type { DesktopSession } from "./types";
@@ -47,14 +48,9 @@ export function createRealtimeSubscription(host: RealtimeHost) {
   async function setUp(subscription: Subscription, session: DesktopSession): Promise<void> {
     const config = await fetchRealtimeConfig(session, host.sessionChanged);
     if (!config || subscription.takenDown) return;
-    // The client library is a quarter of the page's script and only a
-    // signed-in session needs it: it is a script of its own, read when first
-    // used, so a start does not parse it before its first render.
-    const { RealtimeClient: Client } = await import("@supabase/realtime-js");
-    if (subscription.takenDown) return;
     const latest = host.session();
     if (!latest?.accessToken) return;
-    const created = new Client(realtimeEndpoint(config.url), {
+    const created = new RealtimeClient(realtimeEndpoint(config.url), {
       params: { apikey: config.anonKey },
       ...host.clientOptions,
     });
