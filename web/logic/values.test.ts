@@ -1,4 +1,4 @@
-import { describe, expect, test } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import {
   clampChannel,
   colorToolDomains,
@@ -76,6 +76,32 @@ describe("timestamps", () => {
         year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit", second: "2-digit",
       }),
     );
+  });
+
+  test("the local form is written only when read: recognising a timestamp sets up no date formatting", async () => {
+    vi.resetModules();
+    const fresh = await import("./values");
+    const Real = Intl.DateTimeFormat;
+    let made = 0;
+    Intl.DateTimeFormat = class extends Real {
+      constructor(...args: ConstructorParameters<typeof Real>) {
+        super(...args);
+        made += 1;
+      }
+    } as typeof Real;
+    try {
+      const value = fresh.recognizeValue("1767225600");
+      expect(value).toMatchObject({ kind: "timestamp", ms: 1_767_225_600_000 });
+      expect(made).toBe(0);
+      expect(JSON.parse(JSON.stringify(value)).local).toBe(
+        new Date(1_767_225_600_000).toLocaleString(undefined, {
+          year: "numeric", month: "short", day: "numeric", hour: "2-digit", minute: "2-digit", second: "2-digit",
+        }),
+      );
+      expect(made).toBe(1);
+    } finally {
+      Intl.DateTimeFormat = Real;
+    }
   });
 
   test.each([["0999999999"], ["4102444801"], ["4102444800001"], ["99999999999"], ["170000000000"], ["17000000000000"], ["1.70000000"], ["１７００００００００"]])(

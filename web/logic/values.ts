@@ -200,7 +200,19 @@ export function parseEpochTimestamp(text: string): TimestampValue | null {
   const unit = t.length === 13 ? "ms" : "s";
   const ms = unit === "ms" ? Number(t) : Number(t) * 1000;
   if (ms < MIN_TIMESTAMP_MS || ms > MAX_TIMESTAMP_MS) return null;
-  return { kind: "timestamp", raw: t, ms, unit, iso: new Date(ms).toISOString(), local: formatLocal(ms) };
+  return {
+    kind: "timestamp",
+    raw: t,
+    ms,
+    unit,
+    iso: new Date(ms).toISOString(),
+    // The local form is written when first read: the first use of the
+    // engine's date formatting loads its locale and time zone data, some
+    // 10 ms, and a card shows only the value's kind.
+    get local() {
+      return formatLocal(ms);
+    },
+  };
 }
 
 /** Decodes one Base64url part of a token into a JSON object, or gives null. */
