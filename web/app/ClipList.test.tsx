@@ -118,6 +118,10 @@ describe("cards in runs", () => {
     fireEvent.pointerOut(copyOn(9), { relatedTarget: copyOn(10) });
     fireEvent.pointerOver(copyOn(10));
     expect(Array.from(document.querySelectorAll('[role="tooltip"]'), (tip) => tip.parentElement)).toEqual([copyOn(10)]);
+    // Only the button holding the tip is positioned for it (the style sheet's [data-tip-open]), and only while it does.
+    expect(Array.from(document.querySelectorAll("[data-tip-open]"))).toEqual([copyOn(10)]);
+    fireEvent.pointerOut(copyOn(10), { relatedTarget: document.body });
+    expect(document.querySelectorAll('[role="tooltip"], [data-tip-open]')).toHaveLength(0);
     // Moving over a card in another run selects it.
     fireEvent.mouseMove(cards()[4], { screenX: 10, screenY: 10 });
     fireEvent.mouseMove(cards()[4], { screenX: 12, screenY: 14 });
