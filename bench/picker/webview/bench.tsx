@@ -106,9 +106,10 @@ function viewFilled(): boolean {
 /**
  * Search keystrokes that narrow the list and bring all of it back. Besides
  * the times, counts the keystrokes whose first frame left part of the view
- * without cards (`unfilled`) and those after whose frame more cards had to
- * be shown without any scrolling (`shownLater`): the cards a keystroke
- * shows at once should fill the view and be all it needs.
+ * without cards (`unfilled`: there should be none) and those after whose
+ * frame more cards were shown without any scrolling (`shownLater`: the
+ * cards a keystroke shows at once fill the view, and the ones below it come
+ * with the check after its frame).
  */
 async function keystrokes(input: HTMLInputElement, rounds: number) {
   const narrow = timing();
