@@ -281,10 +281,39 @@ const diagnosticEffects: Array<[string, string]> = [
   ["row opacity on glyphs", ".row-actions { opacity: 1 !important; } .clip-card:not(:hover):not(.selected) .row-actions .glyph::before { opacity: .8; }"],
   ["row colour mixed", ".row-actions { opacity: 1 !important; } .clip-card:not(:hover):not(.selected) .row-actions .glyph::before { background-color: color-mix(in srgb, currentColor 80%, transparent); }"],
   ["buttons not positioned", "[data-tip] { position: static !important; }"],
+  ["buttons positioned", "[data-tip] { position: relative; }"],
   ["no card painted", ".clip-card { visibility: hidden !important; }"],
   ["no font features", "body { font-feature-settings: normal !important; }"],
   ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
 ];
+
+// Paint alone, effects taking turns: PICKER_BENCH="paint=word,word" repaints
+// the list's area in blocks, one block per effect in turn (the baseline
+// first), so the machine's load weighs on each alike; page_timing.py
+// reports the median CPU per repaint over the blocks of each.
+// With paintAt=start it runs before the other measures, over the sample cards
+// (at the end, the list holds the captures' cards).
+async function paintBlocks() {
+  const paintWords = benchOptions.get("paint");
+  if (!paintWords) return;
+  {
+    const chosen = diagnosticEffects.filter(([name], i) => i === 0 || paintWords.split(",").some((word) => name.includes(word)));
+    for (let block = 0; block < Number(benchOptions.get("blocks") ?? "8"); block++) {
+      for (const [name, css] of chosen) {
+        const style = document.createElement("style");
+        style.textContent = css;
+        document.head.append(style);
+        await frame();
+        await frame();
+        const mark = `paint-${name.split(" ").slice(0, 4).join("-").replace(/[^a-z-]/g, "")}`;
+        await cpuMark("start", mark);
+        await repaints(30);
+        await cpuMark("end", mark, 30);
+        style.remove();
+      }
+    }
+  }
+}
 
 async function main() {
   // The history as a run of the program leaves it, read afresh at mount.
@@ -310,6 +339,7 @@ async function main() {
   const input = document.querySelector<HTMLInputElement>(".search-input")!;
   // Warm up: the first keystrokes pay for compiling and font look-ups.
   await keystrokes(input, 1);
+  if (benchOptions.get("paintAt") === "start") await paintBlocks();
 
   const idle = timing();
   await cpuMark("start", "idle-frame");
@@ -412,28 +442,7 @@ async function main() {
       `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10)`,
   );
 
-  // Paint alone, effects taking turns: PICKER_BENCH="paint=word,word" repaints
-  // the list's area in blocks, one block per effect in turn (the baseline
-  // first), so the machine's load weighs on each alike; page_timing.py
-  // reports the median CPU per repaint over the blocks of each.
-  const paintWords = benchOptions.get("paint");
-  if (paintWords) {
-    const chosen = diagnosticEffects.filter(([name], i) => i === 0 || paintWords.split(",").some((word) => name.includes(word)));
-    for (let block = 0; block < Number(benchOptions.get("blocks") ?? "8"); block++) {
-      for (const [name, css] of chosen) {
-        const style = document.createElement("style");
-        style.textContent = css;
-        document.head.append(style);
-        await frame();
-        await frame();
-        const mark = `paint-${name.split(" ").slice(0, 4).join("-").replace(/[^a-z-]/g, "")}`;
-        await cpuMark("start", mark);
-        await repaints(30);
-        await cpuMark("end", mark, 30);
-        style.remove();
-      }
-    }
-  }
+  if (benchOptions.get("paintAt") !== "start") await paintBlocks();
 
   if (benchOptions.get("diagnostics") !== "0") {
     const effects = diagnosticEffects;
