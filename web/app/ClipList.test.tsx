@@ -10,6 +10,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { ClipRecord } from "../sync/types";
 import { App } from "./App";
 import { endsRun } from "./cardRuns";
+import { firstCardsToShow } from "./shownCards";
 import { createAppStore } from "./store/appStore";
 import type { AppStore } from "./store/appStore";
 import { seedHistory } from "./testing/storedHistory";
@@ -148,6 +149,16 @@ describe("cards in runs", () => {
     const first = cards();
     expect(first.length).toBeLessThan(40);
     for (const card of first) if (["entry 1", "entry 10", "entry 12"].includes(textOf(card)!)) expect(card).toBe(before.get(textOf(card)));
+    await waitFor(() => expect(cards()).toHaveLength(40));
+    expectCardsAreTheList(store);
+
+    // Measured at the picker's usual height, a new search renders at once
+    // only the cards that fill the view, and no waiting ones: those follow.
+    const list = document.querySelector<HTMLElement>(".clip-list")!;
+    Object.defineProperty(list, "clientHeight", { configurable: true, get: () => 335 });
+    fireEvent.scroll(list);
+    search("entry");
+    expect(cards().map(textOf)).toEqual(Array.from({ length: firstCardsToShow({ viewHeight: 335, scrollTop: 0 }) }, (_, i) => `entry ${i}`));
     await waitFor(() => expect(cards()).toHaveLength(40));
     expectCardsAreTheList(store);
   });

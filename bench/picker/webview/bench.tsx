@@ -282,6 +282,8 @@ const diagnosticEffects: Array<[string, string]> = [
   ["row colour mixed", ".row-actions { opacity: 1 !important; } .clip-card:not(:hover):not(.selected) .row-actions .glyph::before { background-color: color-mix(in srgb, currentColor 80%, transparent); }"],
   ["buttons not positioned", "[data-tip] { position: static !important; }"],
   ["buttons positioned", "[data-tip] { position: relative; }"],
+  ["no overflow clips", ".clip-content, .clip-source-text { overflow: visible !important; }"],
+  ["no row opacity layer", ".row-actions { opacity: 1 !important; }"],
   ["no card painted", ".clip-card { visibility: hidden !important; }"],
   ["no font features", "body { font-feature-settings: normal !important; }"],
   ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
