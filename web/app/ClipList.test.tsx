@@ -10,6 +10,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import type { ClipRecord } from "../sync/types";
 import { App } from "./App";
 import { endsRun } from "./cardRuns";
+import { firstCardsToShow } from "./shownCards";
 import { createAppStore } from "./store/appStore";
 import type { AppStore } from "./store/appStore";
 import { seedHistory } from "./testing/storedHistory";
@@ -118,6 +119,10 @@ describe("cards in runs", () => {
     fireEvent.pointerOut(copyOn(9), { relatedTarget: copyOn(10) });
     fireEvent.pointerOver(copyOn(10));
     expect(Array.from(document.querySelectorAll('[role="tooltip"]'), (tip) => tip.parentElement)).toEqual([copyOn(10)]);
+    // Only the button holding the tip is positioned for it (the style sheet's [data-tip-open]), and only while it does.
+    expect(Array.from(document.querySelectorAll("[data-tip-open]"))).toEqual([copyOn(10)]);
+    fireEvent.pointerOut(copyOn(10), { relatedTarget: document.body });
+    expect(document.querySelectorAll('[role="tooltip"], [data-tip-open]')).toHaveLength(0);
     // Moving over a card in another run selects it.
     fireEvent.mouseMove(cards()[4], { screenX: 10, screenY: 10 });
     fireEvent.mouseMove(cards()[4], { screenX: 12, screenY: 14 });
@@ -144,6 +149,16 @@ describe("cards in runs", () => {
     const first = cards();
     expect(first.length).toBeLessThan(40);
     for (const card of first) if (["entry 1", "entry 10", "entry 12"].includes(textOf(card)!)) expect(card).toBe(before.get(textOf(card)));
+    await waitFor(() => expect(cards()).toHaveLength(40));
+    expectCardsAreTheList(store);
+
+    // Measured at the picker's usual height, a new search renders at once
+    // only the cards that fill the view, and no waiting ones: those follow.
+    const list = document.querySelector<HTMLElement>(".clip-list")!;
+    Object.defineProperty(list, "clientHeight", { configurable: true, get: () => 335 });
+    fireEvent.scroll(list);
+    search("entry");
+    expect(cards().map(textOf)).toEqual(Array.from({ length: firstCardsToShow({ viewHeight: 335, scrollTop: 0 }) }, (_, i) => `entry ${i}`));
     await waitFor(() => expect(cards()).toHaveLength(40));
     expectCardsAreTheList(store);
   });

@@ -36,8 +36,9 @@ export function ClipList({ clips, history, query, selectedIndex, copiedClipId, d
   handlers: ClipCardHandlers;
   listRef: Ref<HTMLDivElement>;
 }) {
-  const renderedCount = useProgressiveCount(clips, selectedIndex, query);
   const shown = useShownCards(clips.length, selectedIndex, query);
+  // The shown cards are rendered at once; the waiting ones follow in batches.
+  const renderedCount = useProgressiveCount(clips, selectedIndex, query, shown.count);
   const runs = useMemo(() => cardRuns(clips, history, renderedCount), [clips, history, renderedCount]);
   const element = useRef<HTMLDivElement | null>(null);
   useCheckAfterFrame(shown, () => element.current);

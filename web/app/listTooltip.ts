@@ -38,11 +38,13 @@ export function useListTooltip(list: () => HTMLElement | null) {
       bubble.setAttribute("role", "tooltip");
       fill(target, bubble);
       if (!bubble) return;
+      target.dataset.tipOpen = "";
       target.appendChild(bubble);
       watch.observe(target, { attributes: true, attributeFilter: ["data-tip", "data-tip-side"] });
     };
     function close() {
       watch.disconnect();
+      if (anchor) delete anchor.dataset.tipOpen;
       bubble?.remove();
       bubble = null;
       anchor = null;

@@ -1,6 +1,7 @@
 // The list is rendered whole, but not all in one go: after the visible list
-// changes, the first cards (more than a window's height) are rendered at once
-// and the rest follow in small batches after each painted frame. A
+// changes, the cards it shows (see shownCards.ts) are rendered at once and
+// the rest, which wait undisplayed, follow in small batches after each
+// painted frame. A
 // keystroke of search then costs one short frame, and the cards below the
 // fold are in place long before anyone can scroll to them.
 
@@ -11,17 +12,19 @@ export const laterBatch = 24;
 
 /**
  * How many entries of `list` to render now. A new `query` (search, filter,
- * collection) starts again from the first batch; a change of the list under
- * the same query (a capture, a pin, a deletion) keeps what is rendered, so the
- * view does not jump while someone is scrolled down.
+ * collection) starts again from the first `first` entries (the cards the
+ * list shows at once: the batches of the rest then start at the first card
+ * that waits); a change of the list under the same query (a capture, a pin,
+ * a deletion) keeps what is rendered, so the view does not jump while
+ * someone is scrolled down. At least `first` are always rendered.
  */
-export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number, query: string): number {
-  const state = useRef({ list, query, count: Math.min(list.length, firstBatch) });
+export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number, query: string, first = firstBatch): number {
+  const state = useRef({ list, query, count: Math.min(list.length, first) });
   const [, rerender] = useState(0);
   if (state.current.query !== query) {
-    state.current = { list, query, count: Math.min(list.length, Math.max(firstBatch, selectedIndex + 1)) };
+    state.current = { list, query, count: Math.min(list.length, Math.max(first, selectedIndex + 1)) };
   } else if (state.current.list !== list) {
-    state.current = { list, query, count: Math.min(list.length, Math.max(state.current.count, firstBatch)) };
+    state.current = { list, query, count: Math.min(list.length, Math.max(state.current.count, first)) };
   }
   useEffect(() => {
     if (state.current.count >= list.length) return;
@@ -38,6 +41,7 @@ export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number
       clearTimeout(timer);
     };
   });
-  // Keyboard selection past the rendered part brings its card in at once.
-  return Math.max(state.current.count, Math.min(list.length, selectedIndex + 1));
+  // Keyboard selection past the rendered part, or a scroll that shows more
+  // cards, brings them in at once.
+  return Math.max(state.current.count, Math.min(list.length, Math.max(first, selectedIndex + 1)));
 }

@@ -20,20 +20,28 @@ describe("cards to show", () => {
 });
 
 describe("cards shown at once after a new search", () => {
-  // Shown at once, the shortest cards reach as far as the check after the frame wants: it shows no more.
-  it.each([335, 1000])("reach what the next frame's check wants, for a view of %i px", (viewHeight) => {
-    const first = firstCardsToShow({ viewHeight, scrollTop: 0 });
-    const geometry = { viewHeight, scrollTop: 0, restTop: first * shortestCardPitch };
-    expect(cardsToShow(first, 250, geometry, shortestCardPitch)).toBe(first);
+  // Shown at once, the shortest cards fill the view, scrolled or not; the
+  // check after the frame then shows the ones half a view below it.
+  it.each([
+    [335, 0],
+    [1000, 0],
+    [335, 1000],
+  ])("fill a view of %i px scrolled to %i, and leave the rest to the next frame's check", (viewHeight, scrollTop) => {
+    const first = firstCardsToShow({ viewHeight, scrollTop });
+    expect(first * shortestCardPitch).toBeGreaterThanOrEqual(scrollTop + viewHeight + shortestCardPitch);
+    const geometry = { viewHeight, scrollTop, restTop: first * shortestCardPitch };
+    const next = cardsToShow(first, 250, geometry, shortestCardPitch);
+    expect(next).toBeGreaterThan(first);
+    expect(cardsToShow(next, 250, { ...geometry, restTop: next * shortestCardPitch }, shortestCardPitch)).toBe(next);
   });
 
   it.each([
     ["a list never measured", null, firstShown],
     ["a list not laid out", { viewHeight: 0, scrollTop: 0 }, firstShown],
-    // The picker's usual 335 px and half of it below hold at most 9 of the shortest cards: one more.
-    ["the picker's usual height", { viewHeight: 335, scrollTop: 0 }, 10],
-    ["a tall window", { viewHeight: 1000, scrollTop: 0 }, 28],
-    ["a list scrolled down", { viewHeight: 335, scrollTop: 1000 }, 28],
+    // The picker's usual 335 px hold at most 6 of the shortest cards and part of one more: one more.
+    ["the picker's usual height", { viewHeight: 335, scrollTop: 0 }, 7],
+    ["a tall window", { viewHeight: 1000, scrollTop: 0 }, 19],
+    ["a list scrolled down", { viewHeight: 335, scrollTop: 1000 }, 25],
   ])("%s", (_name, view, expected) => {
     expect(firstCardsToShow(view)).toBe(expected);
   });

@@ -56,13 +56,14 @@ export interface ListView {
 
 /**
  * How many cards a new search, filter or collection shows at once: enough
- * to reach as far as `cardsToShow` wants however short the cards are, so no
- * frame after has to show more, and no more, so the keystroke's frame builds
- * only the cards in and just below the view.
+ * to fill the view however short the cards are, and no more, so the
+ * keystroke's frame builds only the cards the user sees. The cards below
+ * the view, which `cardsToShow` wants before anyone scrolls to them, come
+ * with the check after that frame.
  */
 export function firstCardsToShow(view: ListView | null): number {
   if (!view || view.viewHeight <= 0) return firstShown;
-  return Math.ceil(shownReach(view) / shortestCardPitch) + 1;
+  return Math.ceil((view.scrollTop + view.viewHeight) / shortestCardPitch) + 1;
 }
 
 export interface ShownCards {

@@ -106,9 +106,10 @@ function viewFilled(): boolean {
 /**
  * Search keystrokes that narrow the list and bring all of it back. Besides
  * the times, counts the keystrokes whose first frame left part of the view
- * without cards (`unfilled`) and those after whose frame more cards had to
- * be shown without any scrolling (`shownLater`): the cards a keystroke
- * shows at once should fill the view and be all it needs.
+ * without cards (`unfilled`: there should be none) and those after whose
+ * frame more cards were shown without any scrolling (`shownLater`: the
+ * cards a keystroke shows at once fill the view, and the ones below it come
+ * with the check after its frame).
  */
 async function keystrokes(input: HTMLInputElement, rounds: number) {
   const narrow = timing();
@@ -261,6 +262,61 @@ async function captures(store: AppStore, batches: number, batchSize = 10) {
   return { perCapture, nodes, content };
 }
 
+// Effects of the style sheet that the diagnostics switch off, one at a time.
+const diagnosticEffects: Array<[string, string]> = [
+  ["nothing switched off (the baseline of these lines)", ""],
+  ["no icon masks", ".icon, .glyph::before { -webkit-mask-image: none !important; mask-image: none !important; }"],
+  ["no card icons", ".glyph::before { display: none !important; }"],
+  ["no rounded corners", "* { border-radius: 0 !important; }"],
+  ["no box shadows", "* { box-shadow: none !important; }"],
+  ["card shadows without their blur", ":root, [data-theme] { --card-shadow: 0 0 0 1px rgba(15, 23, 42, .06) !important; }"],
+  ["card ring drawn as an outline", ".clip-card:not(.selected) { box-shadow: 0 1px 2px rgba(15, 23, 42, .04) !important; outline: 1px solid rgba(15, 23, 42, .06); }"],
+  ["no transitions or animations", "* { transition: none !important; animation: none !important; }"],
+  ["no opacity below 1", ".row-actions { opacity: 1 !important; }"],
+  ["one font family", "body, .badge.lang, .mono, .clip-content.mono { font-family: sans-serif !important; }"],
+  ["no line clamp", ".clip-content { display: block !important; -webkit-line-clamp: none !important; max-height: 35px; }"],
+  ["no row actions", ".row-actions { display: none !important; }"],
+  ["cards contained", ".clip-card { contain: layout paint style; }"],
+  ["no card text drawn", ".clip-card { color: transparent !important; } .clip-card * { color: transparent !important; }"],
+  ["row opacity on glyphs", ".row-actions { opacity: 1 !important; } .clip-card:not(:hover):not(.selected) .row-actions .glyph::before { opacity: .8; }"],
+  ["row colour mixed", ".row-actions { opacity: 1 !important; } .clip-card:not(:hover):not(.selected) .row-actions .glyph::before { background-color: color-mix(in srgb, currentColor 80%, transparent); }"],
+  ["buttons not positioned", "[data-tip] { position: static !important; }"],
+  ["buttons positioned", "[data-tip] { position: relative; }"],
+  ["no overflow clips", ".clip-content, .clip-source-text { overflow: visible !important; }"],
+  ["no row opacity layer", ".row-actions { opacity: 1 !important; }"],
+  ["no card painted", ".clip-card { visibility: hidden !important; }"],
+  ["no font features", "body { font-feature-settings: normal !important; }"],
+  ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
+];
+
+// Paint alone, effects taking turns: PICKER_BENCH="paint=word,word" repaints
+// the list's area in blocks, one block per effect in turn (the baseline
+// first), so the machine's load weighs on each alike; page_timing.py
+// reports the median CPU per repaint over the blocks of each.
+// With paintAt=start it runs before the other measures, over the sample cards
+// (at the end, the list holds the captures' cards).
+async function paintBlocks() {
+  const paintWords = benchOptions.get("paint");
+  if (!paintWords) return;
+  {
+    const chosen = diagnosticEffects.filter(([name], i) => i === 0 || paintWords.split(",").some((word) => name.includes(word)));
+    for (let block = 0; block < Number(benchOptions.get("blocks") ?? "8"); block++) {
+      for (const [name, css] of chosen) {
+        const style = document.createElement("style");
+        style.textContent = css;
+        document.head.append(style);
+        await frame();
+        await frame();
+        const mark = `paint-${name.split(" ").slice(0, 4).join("-").replace(/[^a-z-]/g, "")}`;
+        await cpuMark("start", mark);
+        await repaints(30);
+        await cpuMark("end", mark, 30);
+        style.remove();
+      }
+    }
+  }
+}
+
 async function main() {
   // The history as a run of the program leaves it, read afresh at mount.
   saveLocalClips(sampleClips(250));
@@ -285,6 +341,7 @@ async function main() {
   const input = document.querySelector<HTMLInputElement>(".search-input")!;
   // Warm up: the first keystrokes pay for compiling and font look-ups.
   await keystrokes(input, 1);
+  if (benchOptions.get("paintAt") === "start") await paintBlocks();
 
   const idle = timing();
   await cpuMark("start", "idle-frame");
@@ -387,23 +444,10 @@ async function main() {
       `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10)`,
   );
 
+  if (benchOptions.get("paintAt") !== "start") await paintBlocks();
+
   if (benchOptions.get("diagnostics") !== "0") {
-    const effects: Array<[string, string]> = [
-      ["nothing switched off (the baseline of these lines)", ""],
-      ["no icon masks", ".icon { -webkit-mask-image: none !important; mask-image: none !important; }"],
-      ["no rounded corners", "* { border-radius: 0 !important; }"],
-      ["no box shadows", "* { box-shadow: none !important; }"],
-      ["card shadows without their blur", ":root, [data-theme] { --card-shadow: 0 0 0 1px rgba(15, 23, 42, .06) !important; }"],
-      ["card ring drawn as an outline", ".clip-card:not(.selected) { box-shadow: 0 1px 2px rgba(15, 23, 42, .04) !important; outline: 1px solid rgba(15, 23, 42, .06); }"],
-      ["no transitions or animations", "* { transition: none !important; animation: none !important; }"],
-      ["no opacity below 1", ".row-actions { opacity: 1 !important; }"],
-      ["one font family", "body, .badge.lang, .mono, .clip-content.mono { font-family: sans-serif !important; }"],
-      ["no line clamp", ".clip-content { display: block !important; -webkit-line-clamp: none !important; max-height: 35px; }"],
-      ["no row actions", ".row-actions { display: none !important; }"],
-      ["cards contained", ".clip-card { contain: layout paint style; }"],
-      ["no card text drawn", ".clip-card { color: transparent !important; } .clip-card * { color: transparent !important; }"],
-      ["no card backgrounds", ".clip-card, .clip-card * { background: none !important; box-shadow: none !important; border-color: transparent !important; }"],
-    ];
+    const effects = diagnosticEffects;
     // The scroll above showed every card: the first keystrokes after it take
     // them down, which the baseline line would pay alone.
     await keystrokes(input, 1);
@@ -423,7 +467,8 @@ async function main() {
       await cpuMark("end", mark.replace("keystroke", "repaint"), 60);
       style.remove();
       await report(
-        `diagnostic, ${name}: keystroke narrowing ${fmt(median(result.narrow.next))} / back ${fmt(median(result.back.next))} ms to the next frame; ArrowDown ${fmt(median(downs.next))} ms`,
+        `diagnostic, ${name}: keystroke narrowing ${fmt(median(result.narrow.next))} / back ${fmt(median(result.back.next))} ms to the next frame ` +
+          `(layout mark, means: ${fmt(mean(result.narrow.layout))} / ${fmt(mean(result.back.layout))} ms); ArrowDown ${fmt(median(downs.next))} ms`,
       );
     }
   }
