@@ -25,7 +25,7 @@ here = os.path.dirname(__file__)
 sys.path.insert(0, here)
 import text_clips  # noqa: E402
 from text_clips import HISTORY, Session, builds, desktop, descendants, start, stored_text_clips  # noqa: E402
-from text_clips import CLIPS_KEY, CONFIG_KEY, activate, seed_storage, start_source_window  # noqa: E402
+from text_clips import CONFIG_KEY, activate, history_values, seed_storage, start_source_window  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "3"))
 TOP = int(os.environ.get("TOP", "12"))
@@ -98,7 +98,8 @@ def main():
                     session = Session(x)
                     session.env.update(extra)
                     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"},
-                                               CLIPS_KEY: stored_text_clips(HISTORY)})
+                                               **history_values(stored_text_clips(HISTORY),
+                                                                os.path.dirname(program))})
                     proc = start(processes, x, program, session.env)
                     time.sleep(SETTLE_S)
                     found = reading(proc)
