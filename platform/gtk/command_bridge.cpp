@@ -65,22 +65,14 @@ void Impl::send_later(const std::string& event, const std::string& payload_json)
 
 void Impl::send_outbox() {
   if (!webview) return;
-  // A small batch goes as a script, the cheapest send. The engine keeps a
-  // script's text and compiled code long after it ran, though, about twice
-  // its size, and compiles each new one afresh: a larger batch (a long
-  // text's or an image's capture, a burst of held events) goes instead as
-  // the argument of one constant function, compiled once, whose argument
-  // is collected with the payload.
-  static constexpr std::size_t kScriptBatchBytes = 4096;
+  // Every batch goes as the argument of one constant function, compiled
+  // once, whose argument is collected with the payload. A script of its own
+  // per batch costs about the same, but the engine keeps each new script's
+  // text and compiled code long after it ran: the web process kept about
+  // twice as much per short event (5.2 against 2.8 KB for a capture-sized
+  // one), so it grew with every copy.
   static const char kDeliverAll[] = "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
   for (const std::string& batch : outbox.take_batches()) {
-    if (batch.size() <= kScriptBatchBytes) {
-      std::string script =
-          "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(" + script_literal(Json(batch)) + ");";
-      webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, nullptr, nullptr);
-      continue;
-    }
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
