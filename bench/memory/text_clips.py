@@ -50,6 +50,11 @@ RUNS = int(os.environ.get("RUNS", "3"))
 CLIPS = int(os.environ.get("CLIPS", "200"))
 FULL_CLIPS = int(os.environ.get("FULL_CLIPS", "100"))
 SETTLE_S = float(os.environ.get("SETTLE_S", "8"))
+# With LATE_S, the full history is also read that many seconds after the
+# start and after the last capture: the growth against a start whose loading
+# garbage the collector has had time to take back, and what of the captures'
+# heap it takes back in that time.
+LATE_S = float(os.environ.get("LATE_S", "0"))
 HISTORY = 250
 
 
@@ -242,6 +247,7 @@ def one_run(processes, x, name, program, run):
     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"},
                                **history_values(stored_text_clips(HISTORY), os.path.dirname(program))})
     proc = start(processes, x, program, session.env)
+    started = time.monotonic()
     time.sleep(SETTLE_S)
     pss2, priv2, parts, alone2, heap2 = measure(proc)
     print(f"{name} run {run}: start with {HISTORY} clips {pss2:.1f} MB PSS, {priv2:.1f} MB private, "
@@ -249,8 +255,14 @@ def one_run(processes, x, name, program, run):
     figures.update(full_pss=pss2, full_private=priv2, full_heap=heap2)
     if alone0 is not None and alone2 is not None:
         figures.update(empty_alone=alone0, full_alone=alone2)
+    if LATE_S:
+        time.sleep(max(0.0, started + LATE_S - time.monotonic()))
+        late_start = measure(proc)[4]
+        figures.update(full_heap_late=late_start)
+        print(f"{name} run {run}: {LATE_S:.0f} s after the start {late_start:.1f} MB heap", flush=True)
     if FULL_CLIPS:
         stored = capture(processes, x, session.env, FULL_CLIPS, run, "b")
+        captured = time.monotonic()
         time.sleep(SETTLE_S)
         pss3, priv3, parts, _, heap3 = measure(proc)
         figures.update(grow_full_pss=(pss3 - pss2) * 1024 / max(1, stored),
@@ -259,6 +271,12 @@ def one_run(processes, x, name, program, run):
         print(f"{name} run {run}: after {stored} more clips {pss3:.1f} MB PSS, {priv3:.1f} MB private, "
               f"{heap3:.1f} MB heap: {figures['grow_full_pss']:.1f} KB PSS, {figures['grow_full_private']:.1f} KB "
               f"private, {figures['grow_full_heap']:.1f} KB heap per clip ({parts})", flush=True)
+        if LATE_S:
+            time.sleep(max(0.0, captured + LATE_S - time.monotonic()))
+            late = measure(proc)[4]
+            figures.update(grow_full_heap_late=(late - figures["full_heap_late"]) * 1024 / max(1, stored))
+            print(f"{name} run {run}: {LATE_S:.0f} s after the last clip {late:.1f} MB heap: "
+                  f"{figures['grow_full_heap_late']:.1f} KB heap per clip kept", flush=True)
     processes.stop(proc)
     session.close()
     return figures
@@ -288,7 +306,9 @@ def main():
               ("full_alone", f"MB alone (every resident page once) at start, {HISTORY} clips stored"),
               ("grow_full_pss", f"KB PSS per clip over {FULL_CLIPS} clips on a full history (aim under 20)"),
               ("grow_full_private", f"KB private per clip over {FULL_CLIPS} clips on a full history"),
-              ("grow_full_heap", f"KB heap per clip over {FULL_CLIPS} clips on a full history")]
+              ("grow_full_heap", f"KB heap per clip over {FULL_CLIPS} clips on a full history"),
+              ("full_heap_late", f"MB heap {LATE_S:.0f} s after the start, {HISTORY} clips stored"),
+              ("grow_full_heap_late", f"KB heap per clip kept, {LATE_S:.0f} s after the last of {FULL_CLIPS} clips")]
     print("medians:")
     for key, label in labels:
         row = []
