@@ -10,6 +10,12 @@ PSS and private memory from /proc/<pid>/smaps_rollup:
 - after FULL_CLIPS more clips on that full history (the oldest are cut, so
   the list stays at 250): the growth per clip.
 
+Each reading also gives the processes' own data ("heap"): the private dirty
+pages of anonymous mappings, the heap and the stacks, the measure the
+webview's own memory-pressure handling goes by. Unlike PSS and private
+memory it does not move when other programs map or let go of the same
+libraries, so it is the figure to compare for the growth per clip.
+
 PSS depends on how many other programs on the machine map the same library
 pages at the moment of reading; run as root, each reading also gives the
 program's resident pages counted once ("alone"): the PSS it would have with
@@ -44,6 +50,11 @@ RUNS = int(os.environ.get("RUNS", "3"))
 CLIPS = int(os.environ.get("CLIPS", "200"))
 FULL_CLIPS = int(os.environ.get("FULL_CLIPS", "100"))
 SETTLE_S = float(os.environ.get("SETTLE_S", "8"))
+# With LATE_S, the full history is also read that many seconds after the
+# start and after the last capture: the growth against a start whose loading
+# garbage the collector has had time to take back, and what of the captures'
+# heap it takes back in that time.
+LATE_S = float(os.environ.get("LATE_S", "0"))
 HISTORY = 250
 
 
@@ -86,6 +97,26 @@ def memory_kib(pids):
         except OSError:
             pass
     return pss, private
+
+
+def heap_kib(pids):
+    """Private dirty KiB of the anonymous mappings, the heap and the stacks over `pids`."""
+    total = 0
+    for pid in pids:
+        try:
+            with open(f"/proc/{pid}/smaps") as f:
+                own = False
+                for line in f:
+                    head = line.split(None, 1)[0]
+                    if "-" in head and not head.endswith(":"):
+                        parts = line.split(None, 5)
+                        path = parts[5].strip() if len(parts) > 5 else ""
+                        own = not path or path == "[heap]" or path.startswith("[stack")
+                    elif own and head == "Private_Dirty:":
+                        total += int(line.split()[1])
+        except OSError:
+            pass
+    return total
 
 
 def resident_frames(pid):
@@ -145,7 +176,8 @@ class Session:
 
 
 def measure(proc):
-    """(PSS MB, private MB, per-process text, alone MB or None) over the program's processes."""
+    """(PSS MB, private MB, per-process text, alone MB or None, heap MB) over the program's processes;
+    each process is given as PSS/private/heap MB."""
     pids = descendants(proc.pid)
     pss, private = memory_kib(pids)
     parts = []
@@ -157,8 +189,8 @@ def measure(proc):
             continue
         p, v = memory_kib([pid])
         if p:
-            parts.append(f"{name} {p / 1024:.1f}/{v / 1024:.1f}")
-    return pss / 1024, private / 1024, ", ".join(parts), alone_mb(pids)
+            parts.append(f"{name} {p / 1024:.1f}/{v / 1024:.1f}/{heap_kib([pid]) / 1024:.1f}")
+    return pss / 1024, private / 1024, ", ".join(parts), alone_mb(pids), heap_kib(pids) / 1024
 
 
 def alone_text(alone):
@@ -194,18 +226,19 @@ def one_run(processes, x, name, program, run):
     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"}})
     proc = start(processes, x, program, session.env)
     time.sleep(SETTLE_S)
-    pss0, priv0, parts, alone0 = measure(proc)
-    print(f"{name} run {run}: empty start {pss0:.1f} MB PSS, {priv0:.1f} MB private, {alone_text(alone0)} ({parts})",
-          flush=True)
+    pss0, priv0, parts, alone0, heap0 = measure(proc)
+    print(f"{name} run {run}: empty start {pss0:.1f} MB PSS, {priv0:.1f} MB private, {heap0:.1f} MB heap, "
+          f"{alone_text(alone0)} ({parts})", flush=True)
     stored = capture(processes, x, session.env, CLIPS, run, "a")
     time.sleep(SETTLE_S)
-    pss1, priv1, parts, _ = measure(proc)
-    figures.update(empty_pss=pss0, empty_private=priv0,
+    pss1, priv1, parts, _, heap1 = measure(proc)
+    figures.update(empty_pss=pss0, empty_private=priv0, empty_heap=heap0,
                    grow_empty_pss=(pss1 - pss0) * 1024 / max(1, stored),
-                   grow_empty_private=(priv1 - priv0) * 1024 / max(1, stored))
-    print(f"{name} run {run}: after {stored} clips {pss1:.1f} MB PSS, {priv1:.1f} MB private: "
-          f"{figures['grow_empty_pss']:.1f} KB PSS, {figures['grow_empty_private']:.1f} KB private per clip "
-          f"({parts})", flush=True)
+                   grow_empty_private=(priv1 - priv0) * 1024 / max(1, stored),
+                   grow_empty_heap=(heap1 - heap0) * 1024 / max(1, stored))
+    print(f"{name} run {run}: after {stored} clips {pss1:.1f} MB PSS, {priv1:.1f} MB private, {heap1:.1f} MB heap: "
+          f"{figures['grow_empty_pss']:.1f} KB PSS, {figures['grow_empty_private']:.1f} KB private, "
+          f"{figures['grow_empty_heap']:.1f} KB heap per clip ({parts})", flush=True)
     processes.stop(proc)
     session.close()
 
@@ -214,22 +247,36 @@ def one_run(processes, x, name, program, run):
     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"},
                                **history_values(stored_text_clips(HISTORY), os.path.dirname(program))})
     proc = start(processes, x, program, session.env)
+    started = time.monotonic()
     time.sleep(SETTLE_S)
-    pss2, priv2, parts, alone2 = measure(proc)
+    pss2, priv2, parts, alone2, heap2 = measure(proc)
     print(f"{name} run {run}: start with {HISTORY} clips {pss2:.1f} MB PSS, {priv2:.1f} MB private, "
-          f"{alone_text(alone2)} ({parts})", flush=True)
-    figures.update(full_pss=pss2, full_private=priv2)
+          f"{heap2:.1f} MB heap, {alone_text(alone2)} ({parts})", flush=True)
+    figures.update(full_pss=pss2, full_private=priv2, full_heap=heap2)
     if alone0 is not None and alone2 is not None:
         figures.update(empty_alone=alone0, full_alone=alone2)
+    if LATE_S:
+        time.sleep(max(0.0, started + LATE_S - time.monotonic()))
+        late_start = measure(proc)[4]
+        figures.update(full_heap_late=late_start)
+        print(f"{name} run {run}: {LATE_S:.0f} s after the start {late_start:.1f} MB heap", flush=True)
     if FULL_CLIPS:
         stored = capture(processes, x, session.env, FULL_CLIPS, run, "b")
+        captured = time.monotonic()
         time.sleep(SETTLE_S)
-        pss3, priv3, parts, _ = measure(proc)
+        pss3, priv3, parts, _, heap3 = measure(proc)
         figures.update(grow_full_pss=(pss3 - pss2) * 1024 / max(1, stored),
-                       grow_full_private=(priv3 - priv2) * 1024 / max(1, stored))
-        print(f"{name} run {run}: after {stored} more clips {pss3:.1f} MB PSS, {priv3:.1f} MB private: "
-              f"{figures['grow_full_pss']:.1f} KB PSS, {figures['grow_full_private']:.1f} KB private per clip "
-              f"({parts})", flush=True)
+                       grow_full_private=(priv3 - priv2) * 1024 / max(1, stored),
+                       grow_full_heap=(heap3 - heap2) * 1024 / max(1, stored))
+        print(f"{name} run {run}: after {stored} more clips {pss3:.1f} MB PSS, {priv3:.1f} MB private, "
+              f"{heap3:.1f} MB heap: {figures['grow_full_pss']:.1f} KB PSS, {figures['grow_full_private']:.1f} KB "
+              f"private, {figures['grow_full_heap']:.1f} KB heap per clip ({parts})", flush=True)
+        if LATE_S:
+            time.sleep(max(0.0, captured + LATE_S - time.monotonic()))
+            late = measure(proc)[4]
+            figures.update(grow_full_heap_late=(late - figures["full_heap_late"]) * 1024 / max(1, stored))
+            print(f"{name} run {run}: {LATE_S:.0f} s after the last clip {late:.1f} MB heap: "
+                  f"{figures['grow_full_heap_late']:.1f} KB heap per clip kept", flush=True)
     processes.stop(proc)
     session.close()
     return figures
@@ -250,12 +297,18 @@ def main():
     labels = [("empty_pss", "MB PSS at start, empty history"), ("empty_private", "MB private at start, empty"),
               ("grow_empty_pss", f"KB PSS per clip over {CLIPS} clips from empty"),
               ("grow_empty_private", f"KB private per clip over {CLIPS} clips from empty"),
+              ("empty_heap", "MB heap at start, empty"),
+              ("grow_empty_heap", f"KB heap per clip over {CLIPS} clips from empty"),
               ("full_pss", f"MB PSS at start, {HISTORY} clips stored (aim under 160)"),
               ("full_private", f"MB private at start, {HISTORY} clips stored"),
+              ("full_heap", f"MB heap at start, {HISTORY} clips stored"),
               ("empty_alone", "MB alone (every resident page once) at start, empty"),
               ("full_alone", f"MB alone (every resident page once) at start, {HISTORY} clips stored"),
               ("grow_full_pss", f"KB PSS per clip over {FULL_CLIPS} clips on a full history (aim under 20)"),
-              ("grow_full_private", f"KB private per clip over {FULL_CLIPS} clips on a full history")]
+              ("grow_full_private", f"KB private per clip over {FULL_CLIPS} clips on a full history"),
+              ("grow_full_heap", f"KB heap per clip over {FULL_CLIPS} clips on a full history"),
+              ("full_heap_late", f"MB heap {LATE_S:.0f} s after the start, {HISTORY} clips stored"),
+              ("grow_full_heap_late", f"KB heap per clip kept, {LATE_S:.0f} s after the last of {FULL_CLIPS} clips")]
     print("medians:")
     for key, label in labels:
         row = []

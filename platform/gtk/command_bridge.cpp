@@ -1,10 +1,10 @@
 // The command and event bridge with the page: requests from the page's
 // script channel are checked and answered, events for the page are
 // delivered as JSON text to one function of the page's bridge, those of one
-// main-loop turn together, or held until the page listens. Both ways of
-// sending go to the web process as the same kind of message on the same
-// connection, and each runs the bridge's function as it arrives, so
-// batches arrive in the order they were sent.
+// main-loop turn together, or held until the page listens. Every batch is
+// the same kind of message on the same connection, and each runs the
+// bridge's function as it arrives, so batches arrive in the order they
+// were sent.
 //
 // A delivery's answer carries the notes the page's handlers sent while it
 // ran (commands whose answer the page does not wait for, such as keeping a
@@ -99,13 +99,6 @@ struct Delivery {
   Impl* impl;
 };
 
-void script_delivered_cb(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  JSCValue* answer = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-  if (delivery->alive->load()) run_notes(delivery->impl, answer);
-  if (answer) g_object_unref(answer);
-}
-
 void function_delivered_cb(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
   JSCValue* answer = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
@@ -117,22 +110,15 @@ void function_delivered_cb(GObject* source, GAsyncResult* result, gpointer data)
 
 void Impl::send_outbox() {
   if (!webview) return;
-  // A small batch goes as a script, the cheapest send. The engine keeps a
-  // script's text and compiled code long after it ran, though, about twice
-  // its size, and compiles each new one afresh: a larger batch (a long
-  // text's or an image's capture, a burst of held events) goes instead as
-  // the argument of one constant function, compiled once, whose argument
-  // is collected with the payload.
-  static constexpr std::size_t kScriptBatchBytes = 4096;
+  // Every batch goes as the argument of one constant function, compiled
+  // once, whose argument is collected with the payload. A script of its own
+  // per batch costs about the same, but the engine keeps each new script's
+  // text and compiled code long after it ran: the web process kept about
+  // twice as much per short event (5.2 against 2.8 KB for a capture-sized
+  // one), so it grew with every copy. The function returns the notes the
+  // page's handlers sent during the delivery.
   static const char kDeliverAll[] = "return window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
   for (const std::string& batch : outbox.take_batches()) {
-    if (batch.size() <= kScriptBatchBytes) {
-      std::string script =
-          "window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(" + script_literal(Json(batch)) + ");";
-      webkit_web_view_evaluate_javascript(webview, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                          nullptr, nullptr, script_delivered_cb, new Delivery{alive, this});
-      continue;
-    }
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
