@@ -178,20 +178,22 @@ describe("keyboard", () => {
       shell.emit("picker-shown", null);
       await waitFor(() => expect(scrolled).toEqual(["a"]));
 
-      // Hidden to the tray: captures move the selection along with its clip
-      // but lay nothing out; the next show brings the selected card into view.
+      // Hidden to the tray: captures are kept but nothing renders or
+      // scrolls; the next show renders them and brings the selected card,
+      // the newest, into view.
       scrolled.length = 0;
       Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
       shell.emit("clipboard-changed", textChange("captured while hidden", "h-hidden-1"));
       shell.emit("clipboard-changed", textChange("captured while hidden too", "h-hidden-2"));
-      await waitFor(() => expect(cards()).toHaveLength(4));
-      expect(selectedText()).toBe("a");
-      // The view's effects run after the next frame.
+      await waitFor(() => expect(storedClips()).toHaveLength(4));
+      // The view's effects would run after the next frame.
       await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      expect(cards()).toHaveLength(2);
       expect(scrolled).toEqual([]);
       delete (document as { hidden?: boolean }).hidden;
       shell.emit("picker-shown", null);
       await waitFor(() => expect(scrolled).toEqual(["captured while hidden too"]));
+      expect(cards()).toHaveLength(4);
     } finally {
       delete (document as { hidden?: boolean }).hidden;
       HTMLElement.prototype.scrollIntoView = original;
@@ -404,6 +406,109 @@ describe("capture intake", () => {
     shell.emit("clipboard-changed", textChange(" \n\t ", "h-blank"));
     await new Promise((resolve) => setTimeout(resolve, 10));
     expect(storedClips()).toEqual([]);
+  });
+});
+
+describe("while the window is hidden", () => {
+  // The page as the webview has it while the window is in the tray.
+  let hidden = false;
+  const setHidden = (value: boolean, announce = true) => {
+    hidden = value;
+    if (announce) fireEvent(document, new Event("visibilitychange"));
+  };
+  beforeEach(() => {
+    hidden = false;
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+  });
+  afterEach(() => {
+    delete (document as { hidden?: boolean }).hidden;
+  });
+
+  /** Every change made to the document from now on. */
+  function watchDocument() {
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    return { changes: () => [...changes, ...observer.takeRecords()], stop: () => observer.disconnect() };
+  }
+
+  it("keeps captures, pins and the shell's state without touching the document, and shows them all on the next show", async () => {
+    store([clip({ content: "a", content_hash: "h-a" }), clip({ content: "b", content_hash: "h-b" })]);
+    await renderApp();
+    shell.emit("picker-shown", null);
+    await waitFor(() => expect(selectedText()).toBe("a"));
+    setHidden(true);
+    const watch = watchDocument();
+
+    shell.emit("clipboard-changed", textChange("first while hidden", "h-1"));
+    shell.emit("clipboard-changed", textChange("second while hidden", "h-2"));
+    shell.emit("clipboard-changed", textChange("b", "h-b", "app:Firefox")); // copied again: moves up
+    shell.emit("capture-paused-changed", true);
+    shell.emit("clipboard-changed", textChange("third while hidden", "h-3"));
+    await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(4));
+    // Stored and kept in the journal as each capture came, in order.
+    expect(storedClips().map((c) => c.content)).toEqual(["third while hidden", "b", "second while hidden", "first while hidden", "a"]);
+    expect(shell.commands("keep_capture").map((call) => (call.args.clip as ClipRecord).content)).toEqual([
+      "first while hidden",
+      "second while hidden",
+      "b",
+      "third while hidden",
+    ]);
+    expect(localStorage.getItem(captureSeqKey)).toBe(String(shell.commands("keep_capture")[3].args.seq));
+    // Nothing rendered, even after the frames and timers a render would take.
+    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 30)));
+    expect(watch.changes()).toEqual([]);
+    expect(cards().map((card) => card.querySelector(".clip-content")?.textContent)).toEqual(["a", "b"]);
+    watch.stop();
+
+    // The shell shows the window and says so before the page hears it is
+    // visible: the page is drawn from the current state for its first frame.
+    shell.emit("picker-shown", null);
+    await waitFor(() => expect(cards()).toHaveLength(5));
+    expect(cards().map((card) => card.querySelector(".clip-content")?.textContent)).toEqual([
+      "third while hidden",
+      "b",
+      "second while hidden",
+      "first while hidden",
+      "a",
+    ]);
+    expect(selectedText()).toBe("third while hidden");
+    expect(screen.getByText("Paused")).toBeTruthy();
+    expect(screen.getByText("Firefox")).toBeTruthy();
+    setHidden(false);
+    await waitFor(() => expect(document.activeElement?.classList.contains("search-input")).toBe(true));
+    key("Enter");
+    await waitFor(() => expect(shell.commands("write_clipboard_text")).toHaveLength(1));
+    expect(shell.commands("write_clipboard_text")[0].args).toEqual({ text: "third while hidden" });
+  });
+
+  it("renders what waited when the page becomes visible without a picker-shown, the selection kept on its clip", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" })]);
+    await renderApp();
+    key("ArrowDown");
+    expect(selectedText()).toBe("b");
+    setHidden(true);
+    shell.emit("clipboard-changed", textChange("while away", "h-away"));
+    await waitFor(() => expect(storedClips()).toHaveLength(3));
+    expect(cards()).toHaveLength(2);
+    setHidden(false);
+    await waitFor(() => expect(cards()).toHaveLength(3));
+    expect(selectedText()).toBe("b");
+  });
+
+  it("brings the window up for a secret copied while hidden, with its detection bar and nothing stored", async () => {
+    store([clip({ content: "a" })]);
+    await renderApp();
+    setHidden(true);
+    shell.emit("clipboard-changed", textChange("AKIAABCDEFGHIJKLMNOP", "h-secret"));
+    await waitFor(() => expect(shell.commands("show_window")).toHaveLength(1));
+    expect(screen.queryByRole("alert")).toBeNull();
+    // The window shown: the webview tells the page it is visible.
+    setHidden(false);
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toContain("(blocked from plaintext)"));
+    await screen.findByText(/from plaintext sync — click Save to Secret Vault/);
+    expect(storedClips().map((c) => c.content)).toEqual(["a"]);
+    expect(shell.commands("keep_capture")).toEqual([]);
   });
 });
 

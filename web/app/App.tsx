@@ -17,6 +17,7 @@ import { EmptyState } from "./EmptyState";
 import { Footer } from "./Footer";
 import { usePickerKeys } from "./keyboard";
 import { createPointerTracker } from "./pointer";
+import { releaseHeldRenders } from "./renderHold";
 import { RevealSheet } from "./RevealSheet";
 import { SaveSheet } from "./SaveSheet";
 import { SearchSection } from "./SearchSection";
@@ -181,9 +182,13 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
     return () => document.removeEventListener("visibilitychange", onVisibility);
   }, [picker]);
 
-  // Keep the selected card in view. A capture while the window is hidden
-  // moves the selection too; scrolling then would only lay the whole list
-  // out for nobody, and the next show scrolls anyway.
+  // The picker shown: what waited while the page was hidden renders now,
+  // even before the page hears it is visible, so its first frame is current.
+  useEffect(() => picker.shown.subscribe(releaseHeldRenders), [picker]);
+
+  // Keep the selected card in view. The view renders nothing while the page
+  // is hidden; when a show renders it before the page is visible again, the
+  // selected card is still brought into view for that first frame.
   const scrolledForShow = useRef(shown);
   useEffect(() => {
     const showing = scrolledForShow.current !== shown;

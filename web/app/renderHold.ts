@@ -1,0 +1,54 @@
+// Views do not render while the page is hidden. The window spends most of its
+// life hidden in the tray, and that is when almost every capture arrives:
+// rendering each one there would build cards nobody sees, and the garbage of
+// doing so, for every copy the user makes. The state behind the views stays
+// current all the same (it is kept, stored and acted on outside them), so a
+// view that hears of a change while the page is hidden only notes that it
+// has to render, and renders when the page is shown again: when it becomes
+// visible, or when the shell says it showed the picker, whichever comes
+// first, so the first frame the user sees is drawn from the current state.
+
+const waiting = new Set<() => void>();
+let listening = false;
+let releasing = false;
+
+function hidden(): boolean {
+  return typeof document !== "undefined" && document.hidden;
+}
+
+function onVisibilityChange(): void {
+  if (!hidden()) releaseHeldRenders();
+}
+
+/**
+ * Holds back `render` while the page is hidden: true when it is held (it
+ * then runs once at the next release, however often it was held), false
+ * when the page is visible and the caller should render now.
+ */
+export function holdWhileHidden(render: () => void): boolean {
+  if (releasing || !hidden()) return false;
+  waiting.add(render);
+  if (!listening) {
+    listening = true;
+    document.addEventListener("visibilitychange", onVisibilityChange);
+  }
+  return true;
+}
+
+/** Runs every render held back, in the order they were first held, even while the page is still hidden. */
+export function releaseHeldRenders(): void {
+  if (waiting.size === 0 || releasing) return;
+  const renders = [...waiting];
+  waiting.clear();
+  releasing = true;
+  try {
+    for (const render of renders) render();
+  } finally {
+    releasing = false;
+  }
+}
+
+/** Forgets a render that no longer needs to run (its view went away). */
+export function dropHeldRender(render: () => void): void {
+  waiting.delete(render);
+}
