@@ -85,15 +85,31 @@ describe("keyboard", () => {
     expect(document.querySelector(".clip-card .glyph-check.glyph-tone-success")).not.toBeNull();
   });
 
-  it("selects a card when the pointer moves over it, not when the list moves under a resting pointer", async () => {
-    store([clip({ content: "a" }), clip({ content: "b" }), clip({ content: "c" })]);
+  it("selects a card when the pointer moves over it, not when the list or the window moves under a resting pointer", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" }), clip({ content: "c" }), clip({ content: "d" })]);
     await renderApp();
-    fireEvent.mouseMove(cards()[2], { screenX: 50, screenY: 50 });
-    expect(selectedText()).toBe("a");
-    fireEvent.mouseMove(cards()[2], { screenX: 50, screenY: 50 });
-    expect(selectedText()).toBe("a");
-    fireEvent.mouseMove(cards()[2], { screenX: 52, screenY: 51 });
-    expect(selectedText()).toBe("c");
+    const at = (screenX: number, screenY: number, clientX: number, clientY: number) => ({ screenX, screenY, clientX, clientY });
+    const moves: Array<[number, ReturnType<typeof at>, string]> = [
+      [2, at(350, 300, 50, 50), "a"], // the first report only tells where the pointer is
+      [2, at(350, 300, 50, 50), "a"], // the same place again
+      [1, at(350, 300, 50, 20), "a"], // the list scrolled under the resting pointer
+      [3, at(50, 20, 50, 20), "a"], // the engine's report after a layout: the window position for both
+      [3, at(352, 301, 52, 21), "d"], // a real move
+      [1, at(420, 310, 52, 21), "d"], // the window dragged with the pointer: the same place in it
+      [1, at(421, 312, 53, 23), "b"],
+    ];
+    for (const [index, position, selected] of moves) {
+      fireEvent.mouseMove(cards()[index], position);
+      expect(selectedText()).toBe(selected);
+    }
+    // Hidden and shown again, wherever: the pointer starts again from where it rests.
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    fireEvent(document, new Event("visibilitychange"));
+    hidden.mockRestore();
+    fireEvent.mouseMove(cards()[3], at(100, 100, 100, 100));
+    expect(selectedText()).toBe("b");
+    fireEvent.mouseMove(cards()[3], at(600, 500, 300, 280));
+    expect(selectedText()).toBe("d");
   });
 
   it("sends typing to the search when the focus is elsewhere", async () => {

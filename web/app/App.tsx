@@ -173,14 +173,20 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
     () => picker.focusSearch(),
   );
 
-  // Hidden from outside (the shortcut, the tray): the search takes the focus too.
+  const pointer = useMemo(createPointerTracker, []);
+
+  // Hidden from outside (the shortcut, the tray): the search takes the focus
+  // too, and wherever the pointer rests when the window comes back is where
+  // it starts from, not a move.
   useEffect(() => {
     const onVisibility = () => {
-      if (document.hidden) picker.focusSearch({ preventScroll: true });
+      if (!document.hidden) return;
+      picker.focusSearch({ preventScroll: true });
+      pointer.forget();
     };
     document.addEventListener("visibilitychange", onVisibility);
     return () => document.removeEventListener("visibilitychange", onVisibility);
-  }, [picker]);
+  }, [picker, pointer]);
 
   // The picker shown: what waited while the page was hidden renders now,
   // even before the page hears it is visible, so its first frame is current.
@@ -199,20 +205,19 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
   }, [selectedIndex, shown]);
 
   const cardHandlers = useMemo<ClipCardHandlers>(() => {
-    const pointer = createPointerTracker();
     return {
       onCopy: (clip, keepOpen) => void actions.copyClip(clip, keepOpen),
       onSnip: (clip, format) => void actions.copySnip(clip, format),
       onEncrypt: (clip) => actions.vault.moveClipToVault(clip),
       onPin: (clip) => void actions.togglePin(clip),
       onDelete: (clip) => void actions.moveToTrash(clip),
-      onPointerOver: (clip, x, y) => {
-        if (!pointer.moved(x, y)) return;
+      onPointerOver: (clip, at) => {
+        if (!pointer.moved(at)) return;
         const index = picker.visible().indexOf(clip);
         if (index >= 0 && index !== picker.selectedIndex.get()) picker.selectedIndex.set(index);
       },
     };
-  }, [actions, picker]);
+  }, [actions, picker, pointer]);
 
   const signInHandlers = useMemo(() => {
     const flows = store.signIn;
