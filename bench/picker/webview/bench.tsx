@@ -212,7 +212,9 @@ async function arrowDowns(count: number) {
 /**
  * Text captures while the window is hidden, as while the user works in
  * another program: the handler of "clipboard-changed" (screening, the new
- * list, saving it) and the view's render of the change. The engine's clock
+ * list, saving it) and whatever the view does with the change while hidden;
+ * the render of what waited, when the page is shown again after the
+ * batches, is timed apart. The engine's clock
  * has whole milliseconds here, so each figure is a batch of captures in a
  * row (between frames, each rendered before the next) divided by its size.
  * Each batch starts with the first card selected, as after the picker was
@@ -256,9 +258,14 @@ async function captures(store: AppStore, batches: number, batchSize = 10) {
     nodes.push(diffed / batchSize);
   }
   options.diffed = previous;
+  // Shown again: the view renders what waited while hidden.
   delete (document as { hidden?: boolean }).hidden;
+  const showStart = performance.now();
+  document.dispatchEvent(new Event("visibilitychange"));
+  await settle();
+  const shown = performance.now() - showStart;
   if (store.clips.list.get()[0]?.content !== content) throw new Error("a capture was not stored");
-  return { perCapture, nodes, content };
+  return { perCapture, nodes, content, shown };
 }
 
 async function main() {
@@ -372,6 +379,7 @@ async function main() {
   const withView: number[] = [];
   const without: number[] = [];
   const nodes: number[] = [];
+  const shown: number[] = [];
   for (let round = 0; round < ROUNDS * 3; round++) {
     const measured = await captures(store, 4);
     if (document.querySelector(".clip-card .clip-content")?.textContent !== measured.content) {
@@ -379,12 +387,14 @@ async function main() {
     }
     withView.push(...measured.perCapture);
     nodes.push(...measured.nodes);
+    shown.push(measured.shown);
     without.push(...(await captures(viewless, 4)).perCapture);
   }
   const fmt2 = (value: number) => value.toFixed(2);
   await report(
     `capture while hidden over 250 clips (one cut): ${fmt2(median(withView))} ms with the picker, ${fmt2(median(without))} ms without, ` +
-      `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10)`,
+      `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10); ` +
+      `the render on the next show of what the 40 captures before it changed: ${fmt(median(shown))} ms (median of ${shown.length})`,
   );
 
   if (benchOptions.get("diagnostics") !== "0") {
