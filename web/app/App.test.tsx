@@ -199,11 +199,13 @@ describe("keyboard", () => {
       // the newest, into view.
       scrolled.length = 0;
       Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      // A hidden page runs no frame callbacks.
+      const frames = vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
       shell.emit("clipboard-changed", textChange("captured while hidden", "h-hidden-1"));
       shell.emit("clipboard-changed", textChange("captured while hidden too", "h-hidden-2"));
       await waitFor(() => expect(storedClips()).toHaveLength(4));
-      // The view's effects would run after the next frame.
-      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      await new Promise((resolve) => setTimeout(resolve, 30));
+      frames.mockRestore();
       expect(cards()).toHaveLength(2);
       expect(scrolled).toEqual([]);
       delete (document as { hidden?: boolean }).hidden;
@@ -426,17 +428,28 @@ describe("capture intake", () => {
 });
 
 describe("while the window is hidden", () => {
-  // The page as the webview has it while the window is in the tray.
+  // The page as the webview has it while the window is in the tray: hidden,
+  // and running no frame callbacks until it is shown again.
   let hidden = false;
-  const setHidden = (value: boolean, announce = true) => {
+  let heldFrames: FrameRequestCallback[] = [];
+  const setHidden = (value: boolean, { announce = true, frames = true } = {}) => {
     hidden = value;
+    if (!value && frames) for (const callback of heldFrames.splice(0)) callback(performance.now());
     if (announce) fireEvent(document, new Event("visibilitychange"));
   };
   beforeEach(() => {
     hidden = false;
+    heldFrames = [];
     Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    const frame = window.requestAnimationFrame.bind(window);
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      if (!hidden) return frame(callback);
+      heldFrames.push(callback);
+      return 0;
+    });
   });
   afterEach(() => {
+    vi.restoreAllMocks();
     delete (document as { hidden?: boolean }).hidden;
   });
 
@@ -471,8 +484,8 @@ describe("while the window is hidden", () => {
       "third while hidden",
     ]);
     expect(localStorage.getItem(captureSeqKey)).toBe(String(shell.commands("keep_capture")[3].args.seq));
-    // Nothing rendered, even after the frames and timers a render would take.
-    await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 30)));
+    // Nothing rendered, even after the time a render would take.
+    await new Promise((resolve) => setTimeout(resolve, 50));
     expect(watch.changes()).toEqual([]);
     expect(cards().map((card) => card.querySelector(".clip-content")?.textContent)).toEqual(["a", "b"]);
     watch.stop();
@@ -498,7 +511,7 @@ describe("while the window is hidden", () => {
     expect(shell.commands("write_clipboard_text")[0].args).toEqual({ text: "third while hidden" });
   });
 
-  it("renders what waited when the page becomes visible without a picker-shown, the selection kept on its clip", async () => {
+  it("renders what waited in the first frame after the page is shown, before it hears it is visible, the selection kept on its clip", async () => {
     store([clip({ content: "a" }), clip({ content: "b" })]);
     await renderApp();
     key("ArrowDown");
@@ -507,7 +520,7 @@ describe("while the window is hidden", () => {
     shell.emit("clipboard-changed", textChange("while away", "h-away"));
     await waitFor(() => expect(storedClips()).toHaveLength(3));
     expect(cards()).toHaveLength(2);
-    setHidden(false);
+    setHidden(false, { announce: false });
     await waitFor(() => expect(cards()).toHaveLength(3));
     expect(selectedText()).toBe("b");
   });
@@ -520,7 +533,7 @@ describe("while the window is hidden", () => {
     await waitFor(() => expect(shell.commands("show_window")).toHaveLength(1));
     expect(screen.queryByRole("alert")).toBeNull();
     // The window shown: the webview tells the page it is visible.
-    setHidden(false);
+    setHidden(false, { frames: false });
     await waitFor(() => expect(screen.getByRole("alert").textContent).toContain("(blocked from plaintext)"));
     await screen.findByText(/from plaintext sync — click Save to Secret Vault/);
     expect(storedClips().map((c) => c.content)).toEqual(["a"]);

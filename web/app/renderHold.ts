@@ -4,9 +4,10 @@
 // doing so, for every copy the user makes. The state behind the views stays
 // current all the same (it is kept, stored and acted on outside them), so a
 // view that hears of a change while the page is hidden only notes that it
-// has to render, and renders when the page is shown again: when it becomes
-// visible, or when the shell says it showed the picker, whichever comes
-// first, so the first frame the user sees is drawn from the current state.
+// has to render, and renders when the page is shown again: in the first
+// frame after the show, when it hears it is visible, or when the shell says
+// it showed the picker, whichever comes first, so the first frame the user
+// sees is drawn from the current state.
 
 const waiting = new Set<() => void>();
 let listening = false;
@@ -27,6 +28,10 @@ function onVisibilityChange(): void {
  */
 export function holdWhileHidden(render: () => void): boolean {
   if (releasing || !hidden()) return false;
+  // The first frame after the page is shown again runs its frame callbacks
+  // before it is painted (a hidden page runs none): what waited renders
+  // into that very frame, before the page may even hear it is visible.
+  if (waiting.size === 0 && typeof requestAnimationFrame === "function") requestAnimationFrame(releaseHeldRenders);
   waiting.add(render);
   if (!listening) {
     listening = true;
