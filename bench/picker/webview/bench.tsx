@@ -216,7 +216,7 @@ async function arrowDowns(count: number) {
  * the render of what waited, when the page is shown again after the
  * batches, is timed apart. The engine's clock
  * has whole milliseconds here, so each figure is a batch of captures in a
- * row (between frames, each rendered before the next) divided by its size.
+ * row (batches a moment apart) divided by its size.
  * Each batch starts with the first card selected, as after the picker was
  * last shown; the selection then follows its clip down.
  * `store` may have no view mounted: the same work less the view's.
@@ -224,7 +224,15 @@ async function arrowDowns(count: number) {
  */
 let captureNumber = 0;
 async function captures(store: AppStore, batches: number, batchSize = 10) {
+  // Hidden as the window in the tray is: the page says so, and runs no frame
+  // callbacks until it is shown (they wait here and run at the show).
   Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+  const realFrame = window.requestAnimationFrame;
+  const heldFrames: FrameRequestCallback[] = [];
+  window.requestAnimationFrame = (callback) => {
+    heldFrames.push(callback);
+    return 0;
+  };
   const perCapture: number[] = [];
   const nodes: number[] = [];
   let diffed = 0;
@@ -236,7 +244,7 @@ async function captures(store: AppStore, batches: number, batchSize = 10) {
   let content = "";
   for (let batch = 0; batch < batches; batch++) {
     store.picker.selectedIndex.set(0);
-    await frame();
+    await new Promise((resolve) => setTimeout(resolve, 16));
     diffed = 0;
     const start = performance.now();
     for (let i = 0; i < batchSize; i++) {
@@ -260,7 +268,9 @@ async function captures(store: AppStore, batches: number, batchSize = 10) {
   options.diffed = previous;
   // Shown again: the view renders what waited while hidden.
   delete (document as { hidden?: boolean }).hidden;
+  window.requestAnimationFrame = realFrame;
   const showStart = performance.now();
+  for (const callback of heldFrames.splice(0)) callback(showStart);
   document.dispatchEvent(new Event("visibilitychange"));
   await settle();
   const shown = performance.now() - showStart;
