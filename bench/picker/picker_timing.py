@@ -14,6 +14,11 @@ start is counted. Each figure is late by at most one polling step (one map
 state query and one read of the window's pixels; their mean cost is printed
 to read the figures against), and includes the X server's share.
 
+With CAPTURES=N, each shortcut is preceded by N copies made with xclip
+while the window is hidden, each waited for in the capture journal: the page
+then renders them when it is shown, and the first frame counted as the
+picker also shows a list that differs from the one painted before the hide.
+
 Several builds can be measured in one run (BUILDS, build folders separated by
 ":"): each round starts each build once, in turn, and takes RUNS shortcuts
 and keystrokes of it, so that a machine getting busier or quieter weighs on
@@ -22,6 +27,7 @@ timing does).
 """
 
 import os
+import random
 import shutil
 import statistics
 import sys
@@ -32,6 +38,7 @@ from sample_history import desktop, sample_history, test_picker  # noqa: E402
 from x_direct import Display  # noqa: E402
 
 RUNS = int(os.environ.get("RUNS", "5"))
+CAPTURES = int(os.environ.get("CAPTURES", "0"))
 ROUNDS = int(os.environ.get("ROUNDS", "3"))
 BUILDS = [b for b in os.environ.get("BUILDS", desktop.BUILD_DIR).split(":") if b]
 
@@ -84,9 +91,12 @@ class Picker:
             except AssertionError:
                 if attempt == 4:
                     raise
+        list_before = self.grab().rows(200, 460)
         x.key("Escape")
         desktop.wait_until(lambda: not display.is_viewable(window), message="hidden by Escape")
         x.run(["xdotool", "mousemove", "0", "0"])
+        for _ in range(CAPTURES):
+            self.copy_while_hidden()
         time.sleep(0.4)
         start = time.monotonic()
         display.press("Control_L", "Shift_L", "v")
@@ -95,11 +105,28 @@ class Picker:
             if display.is_viewable(window):
                 mapped = mapped or time.monotonic()
                 image = self.grab()
-                if image and search_focused(image) and list_painted(image):
+                if (image and search_focused(image) and list_painted(image)
+                        and (not CAPTURES or image.rows(200, 460) != list_before)):
                     shown = time.monotonic()
                     break
         end = shown or time.monotonic()
         return ((mapped or end) - start) * 1000, (end - start) * 1000
+
+    def copy_while_hidden(self):
+        self.copies = getattr(self, "copies", 0) + 1
+        text = f"copied while hidden {self.copies} " + "".join(random.choices("abcdefghijklmnopqrstuvwxyz", k=10))
+        if getattr(self, "owner", None):
+            self.processes.stop(self.owner)
+        self.owner = self.x.copy_text(text, self.processes)
+        journal = os.path.join(desktop.data_home(self.x.env), test_picker.APP_ID, "captures.journal")
+
+        def journaled():
+            try:
+                with open(journal, "rb") as f:
+                    return text.encode() in f.read()
+            except OSError:
+                return False
+        desktop.wait_until(journaled, timeout=10, message="the copy in the capture journal")
 
     def keystroke(self):
         list_before = self.grab().rows(200, 460)
@@ -155,7 +182,8 @@ def main():
                     got["state"].append(state)
                 finally:
                     picker.stop()
-        print(f"{ROUNDS} rounds of {RUNS} runs a build, 250 clips stored, medians:")
+        print(f"{ROUNDS} rounds of {RUNS} runs a build, 250 clips stored, {CAPTURES} copies while hidden before "
+              f"each shortcut, medians:")
         for build, got in figures.items():
             grab, state = statistics.median(got["grab"]), statistics.median(got["state"])
             mapped, shown = statistics.median(got["mapped"]), statistics.median(got["shown"])

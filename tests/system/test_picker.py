@@ -146,6 +146,52 @@ def colour_count(x, window):
     return len(set(pixels[i:i + 4] for i in range(0, len(pixels), 4 * 31)))
 
 
+class WindowImage:
+    """A window's pixels as xwd reads them from the X server."""
+
+    def __init__(self, data):
+        field = lambda offset: struct.unpack(">I", data[offset:offset + 4])[0]
+        header, self.width, self.height, order, bits, stride, colours = (field(0), field(16), field(20), field(28),
+                                                                         field(44), field(48), field(76))
+        if bits != 32:
+            raise ValueError(f"{bits} bits a pixel")
+        self.stride, self.lsb_first, self.data = stride, order == 0, data[header + colours * 12:]
+
+    def pixel(self, px, py):
+        at = py * self.stride + px * 4
+        b = self.data[at:at + 4]
+        return (b[2], b[1], b[0]) if self.lsb_first else (b[1], b[2], b[3])
+
+
+def window_image(x, window):
+    shot = subprocess.run(["xwd", "-silent", "-id", str(window)], env=x.env, capture_output=True, timeout=10)
+    return WindowImage(shot.stdout) if shot.returncode == 0 and len(shot.stdout) > 100 else None
+
+
+# The light theme's card fills: a card, and the selected card.
+CARD_FILL = (255, 255, 255)
+SELECTED_FILL = (239, 246, 255)
+
+
+def painted_cards(image, column=300, top=185, bottom=470):
+    """The cards painted down the list, as "selected" or "card": runs of a
+    card's fill at least 40 pixels tall in one column of the list (a card is
+    about 56 pixels; one cut by the bottom of the list is left out)."""
+    if image is None:
+        return []
+    cards, run, kind = [], 0, None
+    for py in range(top, min(bottom, image.height) + 1):
+        pixel = image.pixel(column, py) if py < bottom else None
+        now = "card" if pixel == CARD_FILL else "selected" if pixel == SELECTED_FILL else None
+        if now == kind:
+            run += 1
+            continue
+        if kind and run >= 40:
+            cards.append(kind)
+        kind, run = now, 1
+    return cards
+
+
 # --- the program -----------------------------------------------------------
 def start_program(testcase, x):
     program = desktop.Program(testcase.processes, x.env)
@@ -371,6 +417,80 @@ class PickerFromTheKeyboard(desktop.DesktopTestCase):
         # The next test of this session starts from an empty history.
         self.processes.stop(program.proc)
         shutil.rmtree(os.path.join(desktop.data_home(x.env), APP_ID), ignore_errors=True)
+
+
+class PickerAfterCapturesWhileHidden(desktop.DesktopTestCase):
+    """Copies made while the picker is hidden in the tray, as almost all of
+    them are: the page keeps them without drawing them, and the next
+    Ctrl+Shift+V shows every one, the newest selected, and copies it back."""
+
+    def test_captures_while_hidden_are_shown_painted_and_copied_back(self):
+        x = desktop.XServer(self.processes)
+        now = int(time.time() * 1000)
+        clips = [
+            {"id": f"local_{now - i}_hide{i}", "user_id": "local", "content": text, "content_hash": f"{i + 7:064x}",
+             "source_domain": "app:Terminal", "is_pinned": False, "is_secret": False, "use_count": 1,
+             "clip_type": "text", "collection_id": None, "tags": ["desktop"], "metadata": None,
+             "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
+            for i, text in enumerate(["alpha stored clip", "beta stored clip"])
+        ]
+        seed_storage(x.env, {**history_values(clips, desktop.BUILD_DIR),
+                             CONFIG_KEY: {"theme": "light", "hideOnCopy": True}})
+        program, picker = start_program(self, x)
+        source = start_source_window(self, x)
+        activate(x, picker)
+        desktop.wait_until(lambda: painted_cards(window_image(x, picker)) == ["selected", "card"], timeout=10,
+                           message="the two stored clips painted, the first selected")
+        # The pointer moves onto the second card, selects it and rests there
+        # while the window hides and comes back.
+        geometry = x.geometry(picker)
+        for dy in (280, 286):
+            x.run(["xdotool", "mousemove", str(geometry["x"] + 300), str(geometry["y"] + dy)], check=True)
+            time.sleep(0.1)
+        desktop.wait_until(lambda: painted_cards(window_image(x, picker)) == ["card", "selected"], timeout=10,
+                           message="the second card selected by the pointer")
+        x.key("Escape")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden by Escape")
+        activate(x, source)
+
+        copies = ["first copy while hidden", "second copy while hidden", "third copy while hidden"]
+        for text in copies:
+            x.copy_text(text, self.processes)
+            desktop.wait_until(lambda: [c["content"] for c in stored_clips(x.env)][:1] == [text], timeout=15,
+                               message=f"{text!r} stored")
+        self.assertFalse(x.is_viewable(picker), "the picker stayed in the tray")
+        self.assertEqual([c["content"] for c in stored_clips(x.env)], [*reversed(copies), "alpha stored clip",
+                                                                        "beta stored clip"])
+
+        x.key("ctrl+shift+v")
+        desktop.wait_until(lambda: x.is_viewable(picker) and x.active_window() == picker, timeout=10,
+                           message="the picker shown by the shortcut")
+        # Four whole cards fill the list's view; the fifth is cut by its edge.
+        desktop.wait_until(lambda: painted_cards(window_image(x, picker)) == ["selected", "card", "card", "card"],
+                           timeout=10, message="the new clips painted, the first selected")
+        x.screenshot(os.path.join(self.tmp, "shown-after-hidden-captures.png"), picker)
+        x.key("Return")
+        desktop.wait_until(lambda: x.clipboard_text() == copies[-1], timeout=5,
+                           message="the newest clip on the clipboard")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the copy")
+
+        # The list is in the order of the copies: two down from the newest
+        # is the first copy made while hidden.
+        x.key("ctrl+shift+v")
+        desktop.wait_until(lambda: x.is_viewable(picker) and x.active_window() == picker, timeout=10,
+                           message="the picker shown again")
+        desktop.wait_until(lambda: painted_cards(window_image(x, picker))[:1] == ["selected"], timeout=10,
+                           message="the first card selected again")
+        x.key("Down")
+        x.key("Down")
+        x.key("Return")
+        desktop.wait_until(lambda: x.clipboard_text() == copies[0], timeout=5,
+                           message="the first copy made while hidden on the clipboard")
+        desktop.wait_until(lambda: not x.is_viewable(picker), message="hidden after the second copy")
+        # The program's own writes are not captured again.
+        time.sleep(1.2)
+        self.assertEqual(len(stored_clips(x.env)), 5)
+        self.assertIsNone(program.proc.poll())
 
 
 if __name__ == "__main__":

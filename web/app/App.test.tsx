@@ -85,15 +85,31 @@ describe("keyboard", () => {
     expect(document.querySelector(".clip-card .glyph-check.glyph-tone-success")).not.toBeNull();
   });
 
-  it("selects a card when the pointer moves over it, not when the list moves under a resting pointer", async () => {
-    store([clip({ content: "a" }), clip({ content: "b" }), clip({ content: "c" })]);
+  it("selects a card when the pointer moves over it, not when the list or the window moves under a resting pointer", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" }), clip({ content: "c" }), clip({ content: "d" })]);
     await renderApp();
-    fireEvent.mouseMove(cards()[2], { screenX: 50, screenY: 50 });
-    expect(selectedText()).toBe("a");
-    fireEvent.mouseMove(cards()[2], { screenX: 50, screenY: 50 });
-    expect(selectedText()).toBe("a");
-    fireEvent.mouseMove(cards()[2], { screenX: 52, screenY: 51 });
-    expect(selectedText()).toBe("c");
+    const at = (screenX: number, screenY: number, clientX: number, clientY: number) => ({ screenX, screenY, clientX, clientY });
+    const moves: Array<[number, ReturnType<typeof at>, string]> = [
+      [2, at(350, 300, 50, 50), "a"], // the first report only tells where the pointer is
+      [2, at(350, 300, 50, 50), "a"], // the same place again
+      [1, at(350, 300, 50, 20), "a"], // the list scrolled under the resting pointer
+      [3, at(50, 20, 50, 20), "a"], // the engine's report after a layout: the window position for both
+      [3, at(352, 301, 52, 21), "d"], // a real move
+      [1, at(420, 310, 52, 21), "d"], // the window dragged with the pointer: the same place in it
+      [1, at(421, 312, 53, 23), "b"],
+    ];
+    for (const [index, position, selected] of moves) {
+      fireEvent.mouseMove(cards()[index], position);
+      expect(selectedText()).toBe(selected);
+    }
+    // Hidden and shown again, wherever: the pointer starts again from where it rests.
+    const hidden = vi.spyOn(document, "hidden", "get").mockReturnValue(true);
+    fireEvent(document, new Event("visibilitychange"));
+    hidden.mockRestore();
+    fireEvent.mouseMove(cards()[3], at(100, 100, 100, 100));
+    expect(selectedText()).toBe("b");
+    fireEvent.mouseMove(cards()[3], at(600, 500, 300, 280));
+    expect(selectedText()).toBe("d");
   });
 
   it("sends typing to the search when the focus is elsewhere", async () => {
@@ -178,20 +194,24 @@ describe("keyboard", () => {
       shell.emit("picker-shown", null);
       await waitFor(() => expect(scrolled).toEqual(["a"]));
 
-      // Hidden to the tray: captures move the selection along with its clip
-      // but lay nothing out; the next show brings the selected card into view.
+      // Hidden to the tray: captures are kept but nothing renders or
+      // scrolls; the next show renders them and brings the selected card,
+      // the newest, into view.
       scrolled.length = 0;
       Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+      // A hidden page runs no frame callbacks.
+      const frames = vi.spyOn(window, "requestAnimationFrame").mockImplementation(() => 0);
       shell.emit("clipboard-changed", textChange("captured while hidden", "h-hidden-1"));
       shell.emit("clipboard-changed", textChange("captured while hidden too", "h-hidden-2"));
-      await waitFor(() => expect(cards()).toHaveLength(4));
-      expect(selectedText()).toBe("a");
-      // The view's effects run after the next frame.
-      await new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 0)));
+      await waitFor(() => expect(storedClips()).toHaveLength(4));
+      await new Promise((resolve) => setTimeout(resolve, 30));
+      frames.mockRestore();
+      expect(cards()).toHaveLength(2);
       expect(scrolled).toEqual([]);
       delete (document as { hidden?: boolean }).hidden;
       shell.emit("picker-shown", null);
       await waitFor(() => expect(scrolled).toEqual(["captured while hidden too"]));
+      expect(cards()).toHaveLength(4);
     } finally {
       delete (document as { hidden?: boolean }).hidden;
       HTMLElement.prototype.scrollIntoView = original;
@@ -406,6 +426,120 @@ describe("capture intake", () => {
     shell.emit("clipboard-changed", textChange(" \n\t ", "h-blank"));
     await new Promise((resolve) => setTimeout(resolve, 10));
     expect(storedClips()).toEqual([]);
+  });
+});
+
+describe("while the window is hidden", () => {
+  // The page as the webview has it while the window is in the tray: hidden,
+  // and running no frame callbacks until it is shown again.
+  let hidden = false;
+  let heldFrames: FrameRequestCallback[] = [];
+  const setHidden = (value: boolean, { announce = true, frames = true } = {}) => {
+    hidden = value;
+    if (!value && frames) for (const callback of heldFrames.splice(0)) callback(performance.now());
+    if (announce) fireEvent(document, new Event("visibilitychange"));
+  };
+  beforeEach(() => {
+    hidden = false;
+    heldFrames = [];
+    Object.defineProperty(document, "hidden", { configurable: true, get: () => hidden });
+    const frame = window.requestAnimationFrame.bind(window);
+    vi.spyOn(window, "requestAnimationFrame").mockImplementation((callback) => {
+      if (!hidden) return frame(callback);
+      heldFrames.push(callback);
+      return 0;
+    });
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+    delete (document as { hidden?: boolean }).hidden;
+  });
+
+  /** Every change made to the document from now on. */
+  function watchDocument() {
+    const changes: MutationRecord[] = [];
+    const observer = new MutationObserver((records) => changes.push(...records));
+    observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+    return { changes: () => [...changes, ...observer.takeRecords()], stop: () => observer.disconnect() };
+  }
+
+  it("keeps captures, pins and the shell's state without touching the document, and shows them all on the next show", async () => {
+    store([clip({ content: "a", content_hash: "h-a" }), clip({ content: "b", content_hash: "h-b" })]);
+    await renderApp();
+    shell.emit("picker-shown", null);
+    await waitFor(() => expect(selectedText()).toBe("a"));
+    setHidden(true);
+    const watch = watchDocument();
+
+    shell.emit("clipboard-changed", textChange("first while hidden", "h-1"));
+    shell.emit("clipboard-changed", textChange("second while hidden", "h-2"));
+    shell.emit("clipboard-changed", textChange("b", "h-b", "app:Firefox")); // copied again: moves up
+    shell.emit("capture-paused-changed", true);
+    shell.emit("clipboard-changed", textChange("third while hidden", "h-3"));
+    await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(4));
+    // Stored and kept in the journal as each capture came, in order.
+    expect(storedClips().map((c) => c.content)).toEqual(["third while hidden", "b", "second while hidden", "first while hidden", "a"]);
+    expect(shell.commands("keep_capture").map((call) => (call.args.clip as ClipRecord).content)).toEqual([
+      "first while hidden",
+      "second while hidden",
+      "b",
+      "third while hidden",
+    ]);
+    expect(localStorage.getItem(captureSeqKey)).toBe(String(shell.commands("keep_capture")[3].args.seq));
+    // Nothing rendered, even after the time a render would take.
+    await new Promise((resolve) => setTimeout(resolve, 50));
+    expect(watch.changes()).toEqual([]);
+    expect(cards().map((card) => card.querySelector(".clip-content")?.textContent)).toEqual(["a", "b"]);
+    watch.stop();
+
+    // The shell shows the window and says so before the page hears it is
+    // visible: the page is drawn from the current state for its first frame.
+    shell.emit("picker-shown", null);
+    await waitFor(() => expect(cards()).toHaveLength(5));
+    expect(cards().map((card) => card.querySelector(".clip-content")?.textContent)).toEqual([
+      "third while hidden",
+      "b",
+      "second while hidden",
+      "first while hidden",
+      "a",
+    ]);
+    expect(selectedText()).toBe("third while hidden");
+    expect(screen.getByText("Paused")).toBeTruthy();
+    expect(screen.getByText("Firefox")).toBeTruthy();
+    setHidden(false);
+    await waitFor(() => expect(document.activeElement?.classList.contains("search-input")).toBe(true));
+    key("Enter");
+    await waitFor(() => expect(shell.commands("write_clipboard_text")).toHaveLength(1));
+    expect(shell.commands("write_clipboard_text")[0].args).toEqual({ text: "third while hidden" });
+  });
+
+  it("renders what waited in the first frame after the page is shown, before it hears it is visible, the selection kept on its clip", async () => {
+    store([clip({ content: "a" }), clip({ content: "b" })]);
+    await renderApp();
+    key("ArrowDown");
+    expect(selectedText()).toBe("b");
+    setHidden(true);
+    shell.emit("clipboard-changed", textChange("while away", "h-away"));
+    await waitFor(() => expect(storedClips()).toHaveLength(3));
+    expect(cards()).toHaveLength(2);
+    setHidden(false, { announce: false });
+    await waitFor(() => expect(cards()).toHaveLength(3));
+    expect(selectedText()).toBe("b");
+  });
+
+  it("brings the window up for a secret copied while hidden, with its detection bar and nothing stored", async () => {
+    store([clip({ content: "a" })]);
+    await renderApp();
+    setHidden(true);
+    shell.emit("clipboard-changed", textChange("AKIAABCDEFGHIJKLMNOP", "h-secret"));
+    await waitFor(() => expect(shell.commands("show_window")).toHaveLength(1));
+    expect(screen.queryByRole("alert")).toBeNull();
+    // The window shown: the webview tells the page it is visible.
+    setHidden(false, { frames: false });
+    await waitFor(() => expect(screen.getByRole("alert").textContent).toContain("(blocked from plaintext)"));
+    await screen.findByText(/from plaintext sync — click Save to Secret Vault/);
+    expect(storedClips().map((c) => c.content)).toEqual(["a"]);
+    expect(shell.commands("keep_capture")).toEqual([]);
   });
 });
 

@@ -17,6 +17,7 @@ import { EmptyState } from "./EmptyState";
 import { Footer } from "./Footer";
 import { usePickerKeys } from "./keyboard";
 import { createPointerTracker } from "./pointer";
+import { releaseHeldRenders } from "./renderHold";
 import { RevealSheet } from "./RevealSheet";
 import { SaveSheet } from "./SaveSheet";
 import { SearchSection } from "./SearchSection";
@@ -172,18 +173,28 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
     () => picker.focusSearch(),
   );
 
-  // Hidden from outside (the shortcut, the tray): the search takes the focus too.
+  const pointer = useMemo(createPointerTracker, []);
+
+  // Hidden from outside (the shortcut, the tray): the search takes the focus
+  // too, and wherever the pointer rests when the window comes back is where
+  // it starts from, not a move.
   useEffect(() => {
     const onVisibility = () => {
-      if (document.hidden) picker.focusSearch({ preventScroll: true });
+      if (!document.hidden) return;
+      picker.focusSearch({ preventScroll: true });
+      pointer.forget();
     };
     document.addEventListener("visibilitychange", onVisibility);
     return () => document.removeEventListener("visibilitychange", onVisibility);
-  }, [picker]);
+  }, [picker, pointer]);
 
-  // Keep the selected card in view. A capture while the window is hidden
-  // moves the selection too; scrolling then would only lay the whole list
-  // out for nobody, and the next show scrolls anyway.
+  // The picker shown: what waited while the page was hidden renders now,
+  // even before the page hears it is visible, so its first frame is current.
+  useEffect(() => picker.shown.subscribe(releaseHeldRenders), [picker]);
+
+  // Keep the selected card in view. The view renders nothing while the page
+  // is hidden; when a show renders it before the page is visible again, the
+  // selected card is still brought into view for that first frame.
   const scrolledForShow = useRef(shown);
   useEffect(() => {
     const showing = scrolledForShow.current !== shown;
@@ -194,20 +205,19 @@ export function App({ cloud, server, registerSessionExpired, store: given }: App
   }, [selectedIndex, shown]);
 
   const cardHandlers = useMemo<ClipCardHandlers>(() => {
-    const pointer = createPointerTracker();
     return {
       onCopy: (clip, keepOpen) => void actions.copyClip(clip, keepOpen),
       onSnip: (clip, format) => void actions.copySnip(clip, format),
       onEncrypt: (clip) => actions.vault.moveClipToVault(clip),
       onPin: (clip) => void actions.togglePin(clip),
       onDelete: (clip) => void actions.moveToTrash(clip),
-      onPointerOver: (clip, x, y) => {
-        if (!pointer.moved(x, y)) return;
+      onPointerOver: (clip, at) => {
+        if (!pointer.moved(at)) return;
         const index = picker.visible().indexOf(clip);
         if (index >= 0 && index !== picker.selectedIndex.get()) picker.selectedIndex.set(index);
       },
     };
-  }, [actions, picker]);
+  }, [actions, picker, pointer]);
 
   const signInHandlers = useMemo(() => {
     const flows = store.signIn;

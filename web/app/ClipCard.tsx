@@ -8,6 +8,7 @@ import { defaultCollectionColor } from "./CollectionSelector";
 import { glyphClass } from "./icons";
 import type { GlyphTone, IconName } from "./icons";
 import { keyNames } from "./keyboard";
+import type { PointerPosition } from "./pointer";
 import { ErrorBoundary } from "./ErrorBoundary";
 
 export interface ClipCardHandlers {
@@ -16,8 +17,8 @@ export interface ClipCardHandlers {
   onEncrypt(clip: ClipRecord): void;
   onPin(clip: ClipRecord): void;
   onDelete(clip: ClipRecord): void;
-  /** The pointer is over the card of `clip`; the list selects it when the pointer really moved. */
-  onPointerOver(clip: ClipRecord, screenX: number, screenY: number): void;
+  /** The pointer is over the card of `clip`, at `at`; the list selects it when the pointer really moved. */
+  onPointerOver(clip: ClipRecord, at: PointerPosition): void;
 }
 
 const snipPills: ReadonlyArray<{ format: SnipFormat; label: string }> = [
@@ -63,7 +64,7 @@ export const ListedClipCard = memo(function ListedClipCard({ clip, selected, sho
       role="listitem"
       aria-current={selected ? "true" : undefined}
       onClick={(event) => handlers.onCopy(clip, event.shiftKey)}
-      onMouseMove={(event) => handlers.onPointerOver(clip, event.screenX, event.screenY)}
+      onMouseMove={(event) => handlers.onPointerOver(clip, event)}
     >
       {built.current ? (
         <ErrorBoundary fallback={<div class="clip-main"><div class="clip-content">{unreadableText}</div></div>}>

@@ -124,8 +124,8 @@ describe("cards in runs", () => {
     fireEvent.pointerOut(copyOn(10), { relatedTarget: document.body });
     expect(document.querySelectorAll('[role="tooltip"], [data-tip-open]')).toHaveLength(0);
     // Moving over a card in another run selects it.
-    fireEvent.mouseMove(cards()[4], { screenX: 10, screenY: 10 });
-    fireEvent.mouseMove(cards()[4], { screenX: 12, screenY: 14 });
+    fireEvent.mouseMove(cards()[4], { screenX: 10, screenY: 10, clientX: 5, clientY: 5 });
+    fireEvent.mouseMove(cards()[4], { screenX: 12, screenY: 14, clientX: 7, clientY: 9 });
     await waitFor(() => expect(store.picker.selectedIndex.get()).toBe(4));
     expectCardsAreTheList(store);
   });

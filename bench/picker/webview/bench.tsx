@@ -213,9 +213,11 @@ async function arrowDowns(count: number) {
 /**
  * Text captures while the window is hidden, as while the user works in
  * another program: the handler of "clipboard-changed" (screening, the new
- * list, saving it) and the view's render of the change. The engine's clock
+ * list, saving it) and whatever the view does with the change while hidden;
+ * the render of what waited, when the page is shown again after the
+ * batches, is timed apart. The engine's clock
  * has whole milliseconds here, so each figure is a batch of captures in a
- * row (between frames, each rendered before the next) divided by its size.
+ * row (batches a moment apart) divided by its size.
  * Each batch starts with the first card selected, as after the picker was
  * last shown; the selection then follows its clip down.
  * `store` may have no view mounted: the same work less the view's.
@@ -223,7 +225,15 @@ async function arrowDowns(count: number) {
  */
 let captureNumber = 0;
 async function captures(store: AppStore, batches: number, batchSize = 10) {
+  // Hidden as the window in the tray is: the page says so, and runs no frame
+  // callbacks until it is shown (they wait here and run at the show).
   Object.defineProperty(document, "hidden", { configurable: true, get: () => true });
+  const realFrame = window.requestAnimationFrame;
+  const heldFrames: FrameRequestCallback[] = [];
+  window.requestAnimationFrame = (callback) => {
+    heldFrames.push(callback);
+    return 0;
+  };
   const perCapture: number[] = [];
   const nodes: number[] = [];
   let diffed = 0;
@@ -235,7 +245,7 @@ async function captures(store: AppStore, batches: number, batchSize = 10) {
   let content = "";
   for (let batch = 0; batch < batches; batch++) {
     store.picker.selectedIndex.set(0);
-    await frame();
+    await new Promise((resolve) => setTimeout(resolve, 16));
     diffed = 0;
     const start = performance.now();
     for (let i = 0; i < batchSize; i++) {
@@ -257,9 +267,16 @@ async function captures(store: AppStore, batches: number, batchSize = 10) {
     nodes.push(diffed / batchSize);
   }
   options.diffed = previous;
+  // Shown again: the view renders what waited while hidden.
   delete (document as { hidden?: boolean }).hidden;
+  window.requestAnimationFrame = realFrame;
+  const showStart = performance.now();
+  for (const callback of heldFrames.splice(0)) callback(showStart);
+  document.dispatchEvent(new Event("visibilitychange"));
+  await settle();
+  const shown = performance.now() - showStart;
   if (store.clips.list.get()[0]?.content !== content) throw new Error("a capture was not stored");
-  return { perCapture, nodes, content };
+  return { perCapture, nodes, content, shown };
 }
 
 // Effects of the style sheet that the diagnostics switch off, one at a time.
@@ -429,6 +446,7 @@ async function main() {
   const withView: number[] = [];
   const without: number[] = [];
   const nodes: number[] = [];
+  const shown: number[] = [];
   for (let round = 0; round < ROUNDS * 3; round++) {
     const measured = await captures(store, 4);
     if (document.querySelector(".clip-card .clip-content")?.textContent !== measured.content) {
@@ -436,12 +454,14 @@ async function main() {
     }
     withView.push(...measured.perCapture);
     nodes.push(...measured.nodes);
+    shown.push(measured.shown);
     without.push(...(await captures(viewless, 4)).perCapture);
   }
   const fmt2 = (value: number) => value.toFixed(2);
   await report(
     `capture while hidden over 250 clips (one cut): ${fmt2(median(withView))} ms with the picker, ${fmt2(median(without))} ms without, ` +
-      `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10)`,
+      `view ${fmt2(median(withView) - median(without))} ms, ${fmt(median(nodes))} virtual nodes diffed (medians of ${withView.length} batches of 10); ` +
+      `the render on the next show of what the 40 captures before it changed: ${fmt(median(shown))} ms (median of ${shown.length})`,
   );
 
   if (benchOptions.get("paintAt") !== "start") await paintBlocks();
