@@ -485,7 +485,9 @@ describe("while the window is hidden", () => {
       "b",
       "third while hidden",
     ]);
-    expect(localStorage.getItem(captureSeqKey)).toBe(String(shell.commands("keep_capture")[3].args.seq));
+    // Each clip's own record keeps it; the number that settles the captures
+    // is stored only every few captures, so none of these four writes it.
+    expect(localStorage.getItem(captureSeqKey)).toBeNull();
     // Nothing rendered, even after the time a render would take.
     await new Promise((resolve) => setTimeout(resolve, 50));
     expect(watch.changes()).toEqual([]);
