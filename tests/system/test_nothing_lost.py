@@ -182,12 +182,16 @@ class NothingLost(desktop.DesktopTestCase):
         os.kill(web[0], signal.SIGKILL)
 
         desktop.wait_until(lambda: text in self.contents(), timeout=30, message="the copy in the history after the reload")
-        desktop.wait_until(lambda: self.contents() == [text, "working in the terminal"], timeout=10,
-                           message="the history of both copies, each once")
+        # Earlier tests' clips may follow (the history is the session's).
+        expected = [text, "working in the terminal"]
+        self._try(lambda: desktop.wait_until(lambda: self.contents()[:2] == expected, timeout=10, message="both"))
+        self.assertEqual(self.contents()[:2], expected)
+        self.assertEqual(self.contents().count(text), 1)
         # The reloaded page takes later copies as usual.
         self.copy("copied after the reload")
         self.wait_stored("copied after the reload")
-        self.assertEqual(self.contents(), ["copied after the reload", text, "working in the terminal"])
+        self.assertEqual(self.contents()[:3], ["copied after the reload", *expected])
+        self.assertEqual(self.contents().count(text), 1)
 
 
 if __name__ == "__main__":
