@@ -93,16 +93,31 @@ void run_notes(Impl* impl, JSCValue* answer) {
   for (const Json& note : notes) run_note(impl, note);
 }
 
-// The delivery's owner: the liveness flag by value, checked before Impl is touched.
+// The delivery's owner: the liveness flag by value, checked before Impl is
+// touched, and the number of the batch it carries.
 struct Delivery {
   Alive alive;
   Impl* impl;
+  std::uint64_t batch;
 };
 
 void function_delivered_cb(GObject* source, GAsyncResult* result, gpointer data) {
   std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
-  JSCValue* answer = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-  if (delivery->alive->load()) run_notes(delivery->impl, answer);
+  GError* error = nullptr;
+  JSCValue* answer = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (error) {
+    // The web process went away before it answered (our function does not
+    // throw): the batch stays kept, and the termination signal, which comes
+    // after this or came before it, holds it again for the reloaded page. A
+    // batch kept that way by the document an ordinary navigation replaced
+    // is dropped with it when the new one commits.
+    g_error_free(error);
+    return;
+  }
+  if (delivery->alive->load()) {
+    delivery->impl->in_flight.erase(delivery->batch);
+    run_notes(delivery->impl, answer);
+  }
   if (answer) g_object_unref(answer);
 }
 
@@ -118,14 +133,27 @@ void Impl::send_outbox() {
   // one), so it grew with every copy. The function returns the notes the
   // page's handlers sent during the delivery.
   static const char kDeliverAll[] = "return window.__quillane_ipc&&window.__quillane_ipc.__deliverAll(events);";
-  for (const std::string& batch : outbox.take_batches()) {
+  for (std::string& batch : outbox.take_batches()) {
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "events", g_variant_new_string(batch.c_str()));
+    const std::uint64_t number = next_delivery++;
+    in_flight.emplace(number, std::move(batch));
     webkit_web_view_call_async_javascript_function(webview, kDeliverAll, -1, g_variant_builder_end(&args), nullptr,
                                                    nullptr, nullptr, function_delivered_cb,
-                                                   new Delivery{alive, this});
+                                                   new Delivery{alive, this, number});
   }
+}
+
+void Impl::hold_undelivered() {
+  std::vector<std::pair<std::string, std::string>> events;
+  auto gather = [&](const std::string& batch) {
+    for (auto& event : EventOutbox::events_of(batch)) events.push_back(std::move(event));
+  };
+  for (const auto& [number, batch] : in_flight) gather(batch);
+  in_flight.clear();
+  for (const std::string& batch : outbox.take_batches()) gather(batch);
+  held.put_back(std::move(events));
 }
 
 gboolean script_message_cb(WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply,

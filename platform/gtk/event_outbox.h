@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane {
@@ -29,6 +30,11 @@ class EventOutbox {
   // Drops every waiting event (the document they were meant for is gone).
   void clear() { batches_.clear(); }
   bool empty() const { return batches_.empty(); }
+
+  // The events a batch taken out holds, oldest first: each name as plain
+  // text and its payload as JSON text, as they were added (nothing for a
+  // text that is not a batch).
+  static std::vector<std::pair<std::string, std::string>> events_of(const std::string& batch);
 
  private:
   std::size_t batch_bytes_;

@@ -14,6 +14,21 @@ void HeldEvents::hold(const std::string& event, std::string payload_json) {
   queue_.push_back(Held{event, std::move(payload_json)});
 }
 
+void HeldEvents::put_back(std::vector<std::pair<std::string, std::string>> events) {
+  for (auto it = events.rbegin(); it != events.rend(); ++it) {
+    bytes_ += it->second.size();
+    ++per_event_[it->first];
+    queue_.push_front(Held{std::move(it->first), std::move(it->second)});
+  }
+  // Over a bound, the oldest go first, as when holding.
+  std::map<std::string, std::size_t> excess;
+  for (const auto& [event, count] : per_event_)
+    if (count > limits_.per_event) excess[event] = count - limits_.per_event;
+  for (auto& [event, count] : excess)
+    while (count-- > 0) drop_oldest_of(event);
+  while (queue_.size() > 1 && (queue_.size() > limits_.in_all || bytes_ > limits_.bytes)) drop_front();
+}
+
 std::vector<std::string> HeldEvents::take(const std::string& event) {
   std::vector<std::string> out;
   auto kept = std::stable_partition(queue_.begin(), queue_.end(), [&](const Held& h) { return h.event != event; });

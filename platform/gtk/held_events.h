@@ -12,6 +12,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillane {
@@ -28,6 +29,11 @@ class HeldEvents {
   explicit HeldEvents(HeldEventLimits limits = {}) : limits_(limits) {}
 
   void hold(const std::string& event, std::string payload_json);
+  // Puts events back ahead of every held one, in the order given (oldest
+  // first): events that were on their way to a document that went away
+  // before it took them. The bounds then hold as for `hold`, so the oldest
+  // go first.
+  void put_back(std::vector<std::pair<std::string, std::string>> events);
   // Takes out, oldest first, every held payload of `event`.
   std::vector<std::string> take(const std::string& event);
 

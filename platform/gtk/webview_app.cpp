@@ -27,6 +27,7 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) 
   if (event == WEBKIT_LOAD_COMMITTED) {
     impl->listeners.clear();
     impl->outbox.clear();
+    impl->in_flight.clear();
   }
   if (event == WEBKIT_LOAD_FINISHED) release_heap_after_load();
 }
@@ -39,8 +40,10 @@ gboolean web_process_terminated_reload(gpointer data) {
 
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer user_data) {
   auto* impl = static_cast<Impl*>(user_data);
+  // Nothing the page was sent is lost with its process: what it did not
+  // answer waits, with what had not gone yet, for the reloaded page.
   impl->listeners.clear();
-  impl->outbox.clear();
+  impl->hold_undelivered();
   g_timeout_add(500, web_process_terminated_reload, impl);
 }
 

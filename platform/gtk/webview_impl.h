@@ -57,6 +57,11 @@ struct WebviewApp::Impl {
   std::map<std::string, std::set<std::int64_t>> listeners;
   HeldEvents held;
   EventOutbox outbox;
+  // Batches sent to the page whose answer has not arrived, by send order: a
+  // batch is kept until its delivery answers, so that one the web process
+  // never ran or never answered can be sent again to the reloaded page.
+  std::map<std::uint64_t, std::string> in_flight;
+  std::uint64_t next_delivery = 0;
 
   // The last button press on the webview, for window dragging.
   guint press_button = 0;
@@ -70,6 +75,10 @@ struct WebviewApp::Impl {
   void flush_held(const std::string& event);
   void send_later(const std::string& event, const std::string& payload_json);
   void send_outbox();
+  // The web process went away: every event it did not take (batches sent
+  // but not answered, then those still in the outbox) is held again, in its
+  // order and ahead of later ones, until the reloaded page listens.
+  void hold_undelivered();
   // A framework operation the page called; `reply` answers it, now or later.
   void framework_operation(std::string_view operation, const Json& args, WebKitScriptMessageReply* reply,
                            JSCContext* context);

@@ -1,14 +1,17 @@
 """Nothing the user copies is lost, on the real program under Xvfb: a copy
 followed at once by Ctrl+Shift+V, the selection under a capture that
 arrives while the picker is open, text copied inside the program's own page,
-a deleted clip copied in again, and the program killed right after a copy."""
+a deleted clip copied in again, the program killed right after a copy, and
+the page's process killed while a copy is on its way to it."""
 
 import os
 import signal
+import subprocess
 import time
 
 import desktop
 from test_picker import APP_ID, activate, start_program, start_source_window, stored_clips
+from test_shell_window import children, cmdline
 
 
 class NothingLost(desktop.DesktopTestCase):
@@ -46,6 +49,13 @@ class NothingLost(desktop.DesktopTestCase):
             return desktop.wait_until(lambda: not self.x.is_viewable(self.picker), timeout=1, message="hidden")
         desktop.wait_until(lambda: self._try(hidden), timeout=10, message="the picker hidden")
         activate(self.x, self.source)
+
+    @staticmethod
+    def _kill_if_running(pid):
+        try:
+            os.kill(pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
 
     @staticmethod
     def _try(step):
@@ -146,6 +156,42 @@ class NothingLost(desktop.DesktopTestCase):
         self.copy("copied after the restart")
         self.wait_stored("copied after the restart")
         self.assertEqual(self.contents(), ["copied after the restart", *reversed(copied), "working in the terminal"])
+
+    def test_a_copy_on_its_way_to_the_page_survives_its_process_killed(self):
+        web = [pid for pid in children(self.program.pid) if "WebKitWebProcess" in cmdline(pid)]
+        self.assertEqual(len(web), 1)
+        # The page's process stops taking anything: the copy's delivery goes
+        # out and waits there, unanswered.
+        os.kill(web[0], signal.SIGSTOP)
+        self.addCleanup(self._kill_if_running, web[0])
+        text = "copied while the page was stuck"
+        served = os.path.join(self.tmp, "xclip.log")
+        with open(served, "wb") as log:
+            owner = self.processes.start(["xclip", "-selection", "clipboard", "-verbose"], env=self.x.env,
+                                         stdin=subprocess.PIPE, stderr=log)
+        owner.stdin.write(text.encode())
+        owner.stdin.close()
+
+        def requests_served():
+            with open(served, encoding="utf-8", errors="replace") as f:
+                return f.read().count("Waiting for selection request number") - 1
+
+        # xclip counts the content requests it answered (not the targets): the
+        # first is the program reading the copy.
+        desktop.wait_until(lambda: requests_served() >= 1, timeout=15, interval=0.005, message="the copy read")
+        os.kill(web[0], signal.SIGKILL)
+
+        desktop.wait_until(lambda: text in self.contents(), timeout=30, message="the copy in the history after the reload")
+        # Earlier tests' clips may follow (the history is the session's).
+        expected = [text, "working in the terminal"]
+        self._try(lambda: desktop.wait_until(lambda: self.contents()[:2] == expected, timeout=10, message="both"))
+        self.assertEqual(self.contents()[:2], expected)
+        self.assertEqual(self.contents().count(text), 1)
+        # The reloaded page takes later copies as usual.
+        self.copy("copied after the reload")
+        self.wait_stored("copied after the reload")
+        self.assertEqual(self.contents()[:3], ["copied after the reload", *expected])
+        self.assertEqual(self.contents().count(text), 1)
 
 
 if __name__ == "__main__":

@@ -421,6 +421,36 @@ describe("capture intake", () => {
     expect(Number(shell.commands("keep_capture")[1].args.seq)).toBeGreaterThan(seq + 3);
   });
 
+  // The web process went away after the handler ran: the capture may have
+  // reached local storage, the capture journal, both or neither, and the
+  // shell delivers it again to the reloaded page, where it is one card.
+  it.each([
+    { storage: true, journal: true },
+    { storage: true, journal: false },
+    { storage: false, journal: true },
+    { storage: false, journal: false },
+  ])("takes a capture delivered again after a crash as one card (stored: $storage, in the journal: $journal)", async (kept) => {
+    const older = clip({ content: "copied earlier", content_hash: "h-earlier" });
+    store([older]);
+    await renderApp();
+    const change = textChange("copied before the crash", "h-crash");
+    shell.emit("clipboard-changed", change);
+    await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(1));
+    const journal = shell.commands("keep_capture")[0].args;
+    cleanup();
+
+    if (!kept.storage) {
+      localStorage.clear();
+      store([older]);
+    }
+    shell.answers.take_capture_journal = () => (kept.journal ? [journal] : []);
+    await renderApp();
+    shell.emit("clipboard-changed", change);
+    await waitFor(() => expect(shell.commands("keep_capture")).toHaveLength(2));
+    await waitFor(() => expect(storedClips().map((c) => c.content)).toEqual(["copied before the crash", "copied earlier"]));
+    expect(cards()).toHaveLength(2);
+  });
+
   it("ignores white-space-only text", async () => {
     await renderApp();
     shell.emit("clipboard-changed", textChange(" \n\t ", "h-blank"));

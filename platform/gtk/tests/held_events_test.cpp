@@ -1,5 +1,7 @@
 #include "platform/gtk/held_events.h"
 
+#include "platform/gtk/event_outbox.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -64,6 +66,47 @@ TEST(HeldEvents, EachBoundDropsTheOldestFirst) {
     EXPECT_EQ(held.count(), 1u);
     EXPECT_EQ(held.take("b").size(), 1u);
   }
+}
+
+// Events the web process did not take (batches sent, then those not yet
+// sent) go back ahead of those held since, each name's in the order sent.
+TEST(HeldEvents, EventsPutBackComeOutAheadOfHeldOnesInTheirOrder) {
+  HeldEvents held;
+  held.hold("clipboard-changed", "\"held after\"");
+  held.hold("other", "0");
+  EventOutbox outbox(16);
+  outbox.add("\"clipboard-changed\"", "{\"text\":\"caf\\u00e9\"}");
+  outbox.add("\"other\"", "1");
+  outbox.add("\"clipboard-changed\"", "\"second\"");
+  std::vector<std::string> batches = outbox.take_batches();
+  ASSERT_GT(batches.size(), 1u);  // several batches in flight
+  outbox.add("\"clipboard-changed\"", "\"not sent yet\"");
+  for (const std::string& batch : outbox.take_batches()) batches.push_back(batch);
+
+  std::vector<std::pair<std::string, std::string>> undelivered;
+  for (const std::string& batch : batches)
+    for (auto& event : EventOutbox::events_of(batch)) undelivered.push_back(std::move(event));
+  held.put_back(std::move(undelivered));
+
+  EXPECT_EQ(held.count(), 6u);
+  EXPECT_EQ(held.take("clipboard-changed"),
+            (Payloads{"{\"text\":\"caf\\u00e9\"}", "\"second\"", "\"not sent yet\"", "\"held after\""}));
+  EXPECT_EQ(held.take("other"), (Payloads{"1", "0"}));
+  EXPECT_EQ(held.bytes(), 0u);
+  EXPECT_EQ(EventOutbox::events_of("not a batch"), (std::vector<std::pair<std::string, std::string>>{}));
+}
+
+// Put back over a bound, the oldest go first, as when holding.
+TEST(HeldEvents, EventsPutBackKeepTheBounds) {
+  HeldEvents held({.per_event = 2, .in_all = 3, .bytes = 1000});
+  held.hold("a", "new");
+  held.put_back({{"a", "old1"}, {"b", "x"}, {"a", "old2"}});
+  EXPECT_EQ(held.count(), 3u);
+  EXPECT_EQ(held.take("a"), (Payloads{"old2", "new"}));
+  EXPECT_EQ(held.take("b"), Payloads{"x"});
+  held.put_back({{"c", "1"}, {"c", "2"}, {"d", "3"}, {"d", "4"}});
+  EXPECT_EQ(held.take("c"), Payloads{"2"});
+  EXPECT_EQ(held.take("d"), (Payloads{"3", "4"}));
 }
 
 // The default bounds hold a burst of large image payloads in far less than
