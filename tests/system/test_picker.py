@@ -58,6 +58,17 @@ def read_storage(env):
     return {key: bytes(value).decode("utf-16-le") for key, value in rows}
 
 
+def text_records(texts, id_tag, now, first_hash=0, pinned=()):
+    """Stored text clips, newest first, one a minute back from `now` (ms):
+    `id_tag` ends each id (formatted with the clip's index `i`), and the
+    hashes count up from `first_hash`."""
+    return [{"id": f"local_{now - i}_{id_tag.format(i=i)}", "user_id": "local", "content": text,
+             "content_hash": f"{first_hash + i:064x}", "source_domain": "app:Terminal", "is_pinned": i in pinned,
+             "is_secret": False, "use_count": 1, "clip_type": "text", "collection_id": None, "tags": ["desktop"],
+             "metadata": None, "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
+            for i, text in enumerate(texts)]
+
+
 def stored_clips(env):
     """The stored history in its order: the clip records by rank, highest
     first (or the whole-list value while it has not been moved yet)."""
@@ -307,13 +318,7 @@ class PickerWithStoredHistory(desktop.DesktopTestCase):
     def test_stored_history_copies_back_with_the_keyboard(self):
         x = desktop.XServer(self.processes)
         now = int(time.time() * 1000)
-        clips = [
-            {"id": f"local_{now - i}_abcde", "user_id": "local", "content": text, "content_hash": f"{i:064x}",
-             "source_domain": "app:Terminal", "is_pinned": False, "is_secret": False, "use_count": 1,
-             "clip_type": "text", "collection_id": None, "tags": ["desktop"], "metadata": None,
-             "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
-            for i, text in enumerate(["first stored clip", "second stored clip", "third stored clip"])
-        ]
+        clips = text_records(["first stored clip", "second stored clip", "third stored clip"], "abcde", now)
         picture = png_bytes(20, 10, lambda px, py: (220, 38, 38) if px < 10 else (37, 99, 235))
         data_url = "data:image/png;base64," + base64.b64encode(picture).decode()
         clips.insert(1, dict(clips[0], id=f"local_{now - 9}_image", content="Clipboard Image (20x10)",
@@ -427,13 +432,7 @@ class PickerAfterCapturesWhileHidden(desktop.DesktopTestCase):
     def test_captures_while_hidden_are_shown_painted_and_copied_back(self):
         x = desktop.XServer(self.processes)
         now = int(time.time() * 1000)
-        clips = [
-            {"id": f"local_{now - i}_hide{i}", "user_id": "local", "content": text, "content_hash": f"{i + 7:064x}",
-             "source_domain": "app:Terminal", "is_pinned": False, "is_secret": False, "use_count": 1,
-             "clip_type": "text", "collection_id": None, "tags": ["desktop"], "metadata": None,
-             "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
-            for i, text in enumerate(["alpha stored clip", "beta stored clip"])
-        ]
+        clips = text_records(["alpha stored clip", "beta stored clip"], "hide{i}", now, first_hash=7)
         seed_storage(x.env, {**history_values(clips, desktop.BUILD_DIR),
                              CONFIG_KEY: {"theme": "light", "hideOnCopy": True}})
         program, picker = start_program(self, x)

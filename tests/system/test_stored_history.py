@@ -12,17 +12,13 @@ import time
 
 import desktop
 from test_picker import (APP_ID, CLIP_KEY_PREFIX, CLIPS_KEY, CONFIG_KEY, activate, colour_count, history_values,
-                         read_storage, seed_storage, start_program, start_source_window, stored_clips)
+                         read_storage, seed_storage, start_program, start_source_window, stored_clips, text_records)
 
 
 def text_clips(count, pinned=()):
     """`count` text clips, newest first, each with a word of its own."""
-    now = int(time.time() * 1000)
-    return [{"id": f"local_{now - i}_hist{i:03d}", "user_id": "local", "content": f"stored clip {i} word{i:03d}x",
-             "content_hash": f"{i + 1:064x}", "source_domain": "app:Terminal", "is_pinned": i in pinned,
-             "is_secret": False, "use_count": 1, "clip_type": "text", "collection_id": None, "tags": ["desktop"],
-             "metadata": None, "created_at": str(now - i * 60000), "last_copied_at": str(now - i * 60000)}
-            for i in range(count)]
+    return text_records([f"stored clip {i} word{i:03d}x" for i in range(count)], "hist{i:03d}", int(time.time() * 1000),
+                        first_hash=1, pinned=pinned)
 
 
 def record_keys(values):
