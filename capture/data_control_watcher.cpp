@@ -9,6 +9,7 @@
 #include "platform/core/threads.h"
 #include "platform/env/session_env.h"
 #include "platform/process/line_stream_program.h"
+#include "platform/wayland/compositor_globals.h"
 
 namespace quillane {
 namespace {
@@ -50,6 +51,7 @@ DataControlServices real_data_control_services(AppHandlePtr app, SharedText last
                                                SharedOptionalText last_source, SharedForgotten forgotten) {
   DataControlServices services;
   services.is_wayland_session = [] { return is_wayland_session(); };
+  services.offers_data_control = [] { return offers_data_control(compositor_global_interfaces()); };
   services.open_offers = []() -> std::unique_ptr<OfferStream> {
     auto program = LineStreamProgram::start("wl-paste", {"--watch", "echo", "offer"});
     if (!program) return nullptr;
@@ -71,7 +73,7 @@ DataControlWatcher::DataControlWatcher(SharedFlag capture_paused, DataControlSer
 
 void DataControlWatcher::run() {
   try {
-    if (!services_.is_wayland_session()) return;
+    if (!services_.is_wayland_session() || !services_.offers_data_control()) return;
     for (int restarts = 0; watch_once() && restarts < kDataControlRestarts; ++restarts)
       services_.sleep(kDataControlRestartDelay);
   } catch (...) {
@@ -80,16 +82,17 @@ void DataControlWatcher::run() {
 }
 
 bool DataControlWatcher::watch_once() {
+  // The text on the clipboard now is recorded first, so the offer the watch
+  // reports for it at once reads as nothing new (an image is announced, as
+  // on X11), and every copy after this read is captured.
+  services_.prime();
   auto stream = services_.open_offers();
   if (!stream) return false;
   auto started = services_.now();
 
-  // Without a data-control protocol the watch ends at once. With one it runs
-  // on and reports at once the offer already on the clipboard, if any: its
-  // text is recorded, not announced (an image is announced, as on X11).
+  // A wl-paste that cannot use the protocol ends at once.
   OfferStream::Next next = stream->next(kDataControlCheck);
   if (next == OfferStream::Next::Ended) return false;
-  if (next == OfferStream::Next::Offer) services_.prime();
   services_.watching(true);
 
   bool pending = false;

@@ -4,14 +4,19 @@
 // protocol (Sway, Hyprland, river, labwc, KDE Plasma): `wl-paste --watch`
 // prints a line for every new clipboard offer, with no window and no focus
 // needed, and each offer is read through wl-paste and handed to the change
-// detection like every other capture path. Where the compositor offers no
-// data-control protocol (GNOME, weston) wl-paste --watch ends at once and the
-// watch stops quietly; the focus-triggered reader covers those sessions.
+// detection like every other capture path. Where the compositor announces no
+// data-control protocol (GNOME, weston) nothing runs; the focus-triggered
+// reader covers those sessions. A watch that ends at once (a wl-paste that
+// cannot use the protocol) stops quietly too.
 //
-// Text already on the clipboard when the watch starts (the watch reports it
-// at once) is recorded, not announced, as the X11 watcher primes its hash. While capture is paused no
-// offer is read; when it resumes, content still on the clipboard that is new
-// is announced, as on X11.
+// Text already on the clipboard when the watch starts is recorded, not
+// announced, as the X11 watcher primes its hash: it is read before the watch
+// starts, so the offer the watch reports for it at once is not new, while a
+// copy made at any moment after that read is. (Deciding from the watch's
+// first report would take a copy made just after the start, on an empty
+// clipboard, for the content that was already there.) While capture is
+// paused no offer is read; when it resumes, content still on the clipboard
+// that is new is announced, as on X11.
 //
 // Thread safety: spawn_data_control_watcher on any thread; a
 // DataControlWatcher belongs to the thread that runs it.
@@ -28,8 +33,8 @@
 
 namespace quillane {
 
-// How long a fresh watch may take to end before it counts as running: without
-// a data-control protocol wl-paste --watch ends within milliseconds.
+// How long a fresh watch may take to end before it counts as running: where
+// wl-paste cannot use the protocol, wl-paste --watch ends within milliseconds.
 inline constexpr std::chrono::milliseconds kDataControlCheck{1000};
 // How often a pending offer looks at the pause flag while capture is paused.
 inline constexpr std::chrono::milliseconds kPausedOfferRecheck{450};
@@ -51,6 +56,8 @@ class OfferStream {
 
 struct DataControlServices {
   std::function<bool()> is_wayland_session;
+  // Whether the compositor announces a data-control protocol.
+  std::function<bool()> offers_data_control;
   // Starts the watch; nothing when wl-paste cannot be started.
   std::function<std::unique_ptr<OfferStream>()> open_offers;
   // Records the text on the clipboard without announcing it.
@@ -80,7 +87,7 @@ class DataControlWatcher {
  public:
   DataControlWatcher(SharedFlag capture_paused, DataControlServices services);
   // Watches until the watch ends for good; returns at once on a session that
-  // is not Wayland.
+  // is not Wayland or whose compositor has no data-control protocol.
   void run();
   // Every offer the watch reported so far, paused ones included: a new offer
   // is a new copy even when it holds content seen before.
@@ -96,7 +103,8 @@ class DataControlWatcher {
 };
 
 // Starts the watch on a detached thread of its own and returns at once; on a
-// session that is not Wayland the thread ends straight away.
+// session that is not Wayland, or has no data-control protocol, the thread
+// ends straight away.
 // `running` is true while a watch runs (from its first answer to its end).
 void spawn_data_control_watcher(AppHandlePtr app, SharedFlag capture_paused, SharedText last_hash,
                                 SharedOptionalText last_source, SharedForgotten forgotten, SharedFlag running = nullptr);

@@ -1,6 +1,6 @@
 // The background watch of data-control compositors, over a scripted offer
-// stream: when it runs at all, priming, one read per offer, the pause, and
-// when a watch that ended is started again.
+// stream: when it runs at all, priming before the watch starts, one read per
+// offer, the pause, and when a watch that ended is started again.
 
 #include "capture/data_control_watcher.h"
 
@@ -31,6 +31,7 @@ struct Fixture {
   std::vector<std::optional<std::chrono::milliseconds>> limits;
   std::chrono::steady_clock::time_point clock{};
   bool wayland = true;
+  bool data_control = true;
   int starts = 0;
 
   class Stream : public OfferStream {
@@ -53,6 +54,7 @@ struct Fixture {
   DataControlServices services() {
     DataControlServices s;
     s.is_wayland_session = [this] { return wayland; };
+    s.offers_data_control = [this] { return data_control; };
     s.open_offers = [this]() -> std::unique_ptr<OfferStream> {
       if (starts >= static_cast<int>(watches.size())) return nullptr;
       log.push_back("start");
@@ -83,42 +85,53 @@ struct Fixture {
   }
 };
 
-TEST(DataControlWatcher, NotOnWaylandOrWithoutWlPasteNothingRuns) {
-  Fixture f;
-  f.wayland = false;
-  f.watches = {{{Next::Offer}}};
-  f.run();
-  EXPECT_TRUE(f.log.empty());
+TEST(DataControlWatcher, NotOnWaylandWithoutDataControlOrWithoutWlPasteNothingRuns) {
+  Fixture x11;
+  x11.wayland = false;
+  x11.watches = {{{Next::Offer}}};
+  x11.run();
+  EXPECT_TRUE(x11.log.empty());
+
+  // Where the compositor has no data-control protocol wl-paste is not run at
+  // all: it would take the focus with a surface of its own to read.
+  Fixture gnome;
+  gnome.data_control = false;
+  gnome.watches = {{{Next::Offer}}};
+  gnome.run();
+  EXPECT_TRUE(gnome.log.empty());
 
   Fixture missing;  // no script: wl-paste cannot be started
   missing.run();
-  EXPECT_TRUE(missing.log.empty());
+  EXPECT_EQ(missing.log, (std::vector<std::string>{"prime"}));
 }
 
 TEST(DataControlWatcher, AWatchThatEndsAtOnceMeansNoDataControl) {
   Fixture f;
   f.watches = {{{Next::Ended}}, {{Next::Offer}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"prime", "start"}));
   ASSERT_FALSE(f.limits.empty());
   EXPECT_EQ(f.limits[0], kDataControlCheck);
 }
 
-TEST(DataControlWatcher, TheOfferAtStartPrimesThenEveryOfferIsReadOnce) {
+TEST(DataControlWatcher, TheClipboardIsPrimedBeforeTheWatchStartsThenEveryOfferIsReadOnce) {
+  // The first report is read like every other: it is the content primed
+  // (nothing new) or a copy made since, which must not be taken for it.
   Fixture f;
   f.watches = {{{Next::Offer}, {Next::Offer}, {Next::Offer}, {Next::Ended}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "prime", "watching", "read", "read", "read", "stopped"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"prime", "start", "watching", "read", "read", "read", "stopped"}));
+  EXPECT_EQ(f.read_offers, (std::vector<std::uint64_t>{1, 2, 3}));
   EXPECT_EQ(f.offers, 3u);
   // While nothing is pending the watch waits without a time limit.
   EXPECT_EQ(f.limits[1], std::nullopt);
 }
 
-TEST(DataControlWatcher, AnEmptyClipboardAtStartIsNotPrimed) {
+TEST(DataControlWatcher, AQuietStartStillWatches) {
   Fixture f;
   f.watches = {{{Next::Quiet}, {Next::Offer}, {Next::Ended}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "stopped"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"prime", "start", "watching", "read", "stopped"}));
 }
 
 TEST(DataControlWatcher, PausedOffersWaitAndAreReadOnceOnResume) {
@@ -133,7 +146,7 @@ TEST(DataControlWatcher, PausedOffersWaitAndAreReadOnceOnResume) {
   f.run();
   // Two offers while paused: nothing read then, one read on resume, and the
   // next offer is read as usual.
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "read", "stopped"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"prime", "start", "watching", "read", "read", "stopped"}));
   EXPECT_EQ(f.offers, 3u);
   // The read on resume is for the latest offer.
   EXPECT_EQ(f.read_offers, (std::vector<std::uint64_t>{2, 3}));
@@ -149,7 +162,8 @@ TEST(DataControlWatcher, ASteadyWatchThatEndsIsStartedAgainAShortOneIsNot) {
                {{Next::Quiet}, {Next::Offer}, {Next::Ended}},
                {{Next::Offer}}};
   f.run();
-  EXPECT_EQ(f.log, (std::vector<std::string>{"start", "watching", "read", "stopped", "sleep 1000", "start", "watching", "read", "stopped"}));
+  EXPECT_EQ(f.log, (std::vector<std::string>{"prime", "start", "watching", "read", "stopped", "sleep 1000", "prime",
+                                             "start", "watching", "read", "stopped"}));
 
   Fixture restless;
   for (int i = 0; i < 20; ++i)

@@ -218,14 +218,16 @@ class OnSway(unittest.TestCase):
         self.toggle(env)
         self.hidden(program, "hidden by --toggle")
 
-        self.wl_copy("copied while the picker is hidden")
         picture = png_bytes(24, 16, 4)
-        self.wl_copy(picture, "image/png")
         picture_hash = hashlib.sha256(picture).hexdigest()
 
         def ours(clips):
             return [c for c in clips if c["content"] == "copied while the picker is hidden"
                     or c["content_hash"] == picture_hash]
+
+        self.wl_copy("copied while the picker is hidden")
+        wait_until(lambda: ours(stored_clips(env)), timeout=30, message="the text copy in the history")
+        self.wl_copy(picture, "image/png")
 
         # Both were captured while hidden (the focus-triggered reader stands
         # aside, and would only find the image); a page that had not finished
@@ -309,9 +311,8 @@ class OnSway(unittest.TestCase):
 
 
 class OnWeston(desktop.DesktopTestCase):
-    """weston offers no data-control protocol: the background watch ends at
-    once and the focus-triggered reader captures when the window gains the
-    focus."""
+    """weston offers no data-control protocol: no background watch runs and
+    the focus-triggered reader captures when the window gains the focus."""
 
     def test_focus_triggered_capture_still_works(self):
         x = desktop.XServer(self.processes, window_manager=False)
@@ -325,7 +326,7 @@ class OnWeston(desktop.DesktopTestCase):
             out = subprocess.run(["ps", "--ppid", str(program.pid), "-o", "args="], capture_output=True, text=True)
             return out.stdout
 
-        # The watch was tried and gave up: no wl-paste --watch stays behind.
+        # No wl-paste --watch runs there.
         wait_until(lambda: "WebKitWebProcess" in children(), timeout=30, message="the page's process")
         wait_until(lambda: "wl-paste --watch" not in children(), timeout=15, message="the watch to end")
         subprocess.run(["wl-copy"], input=b"copied before the picker came up", env=env, check=True, timeout=10)
