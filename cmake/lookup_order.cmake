@@ -33,13 +33,10 @@ set(QUILLANE_LOOKUP_FIRST
   libasound.so.2
   libgstreamer-1.0.so.0)
 
-# Names QUILLANE_LOOKUP_FIRST's libraries first among `target`'s, those of
-# them `webview_library` (a path) is or loads. A sanitizer's runtime must
-# come first itself, so sanitized builds keep the usual order.
-function(quillane_lookup_order target webview_library)
-  if(NOT QUILLANE_SANITIZE STREQUAL "" OR QUILLANE_FUZZ)
-    return()
-  endif()
+# Sets `out_var` to those of QUILLANE_LOOKUP_FIRST's libraries that
+# `webview_library` (a path) is or loads, in the same order.
+function(quillane_lookup_first_found out_var webview_library)
+  set(${out_var} "" PARENT_SCOPE)
   execute_process(COMMAND ldd "${webview_library}" OUTPUT_VARIABLE loaded ERROR_QUIET RESULT_VARIABLE failed)
   if(failed)
     return()
@@ -48,14 +45,22 @@ function(quillane_lookup_order target webview_library)
   execute_process(COMMAND objdump -p "${webview_real}" OUTPUT_VARIABLE webview_headers ERROR_QUIET)
   string(REGEX MATCH "SONAME +([^\n ]+)" _ "${webview_headers}")
   set(webview_soname "${CMAKE_MATCH_1}")
-  set(options "")
+  set(found "")
   foreach(soname IN LISTS QUILLANE_LOOKUP_FIRST)
     string(FIND "${loaded}" "\t${soname} => /" at)
     if(at GREATER -1 OR soname STREQUAL webview_soname)
-      list(APPEND options "-l:${soname}")
+      list(APPEND found "${soname}")
     endif()
   endforeach()
-  if(options)
-    target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${options} "LINKER:--pop-state")
+  set(${out_var} "${found}" PARENT_SCOPE)
+endfunction()
+
+# Names `libraries` first among `target`'s. A sanitizer's runtime must come
+# first itself, so sanitized builds keep the usual order.
+function(quillane_lookup_order target libraries)
+  if(NOT QUILLANE_SANITIZE STREQUAL "" OR QUILLANE_FUZZ OR NOT libraries)
+    return()
   endif()
+  list(TRANSFORM libraries PREPEND "-l:")
+  target_link_options(${target} PRIVATE "LINKER:--push-state,--no-as-needed" ${libraries} "LINKER:--pop-state")
 endfunction()

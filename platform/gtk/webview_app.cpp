@@ -176,6 +176,7 @@ void Impl::start_page() {
                    nullptr);
   std::string uri = page_origin() + std::string(options.window.page);
   webkit_web_view_load_uri(webview, uri.c_str());
+  webview_processes_started();
 }
 
 void Impl::build_window() {
