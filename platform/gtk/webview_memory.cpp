@@ -22,6 +22,13 @@ namespace {
 
 constexpr const char* kPreload = "LD_PRELOAD";
 
+// The libraries the webview's processes are started with, while the
+// variable holds none for every other program.
+std::string& preload_for_webview() {
+  static std::string libraries;
+  return libraries;
+}
+
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup,
@@ -92,15 +99,28 @@ void prepare_webview_memory() {
     return std::string(value);
   };
   for (const auto& [name, value] : webview_environment(lookup, kWebviewLookupFirst)) {
-    g_setenv(name.c_str(), value.c_str(), TRUE);
+    if (name == kPreload) {
+      // Present but empty, which the loader ignores, until the webview's
+      // processes start: a program started before them (GLib's bus
+      // launcher, where there is no session bus) gets no preload either.
+      // Adding the variable may move the environment, so it happens here,
+      // on the only thread; later its value is only replaced.
+      preload_for_webview() = value;
+      g_setenv(name.c_str(), "", TRUE);
+    } else {
+      g_setenv(name.c_str(), value.c_str(), TRUE);
+    }
     set_here().push_back(name);
   }
   if (draws_without_gl(lookup)) withhold_gl_driver();
 }
 
+void webview_processes_starting() {
+  if (!preload_for_webview().empty()) g_setenv(kPreload, preload_for_webview().c_str(), TRUE);
+}
+
 void webview_processes_started() {
-  for (const std::string& name : set_here())
-    if (name == kPreload) g_setenv(kPreload, "", TRUE);
+  if (!preload_for_webview().empty()) g_setenv(kPreload, "", TRUE);
 }
 
 const std::vector<std::string>& webview_only_variables() { return set_here(); }

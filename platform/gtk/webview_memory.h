@@ -42,11 +42,14 @@ bool draws_without_gl(const EnvironmentLookup& lookup);
 // creation calls it too, which does nothing the second time.
 void prepare_webview_memory();
 
-// Once the webview's processes have started (the page's load was sent): the
-// programs this process starts later (a clipboard tool, a link's browser)
-// load only their own libraries. The variable is emptied, not removed:
-// removing shifts the environment's entries under a reader on another thread
-// (the font lookup), replacing its value swaps one pointer.
+// Around the start of the webview's processes (its construction and the
+// page's load): they get the libraries named first, every other program this
+// process starts (a clipboard tool, a link's browser, GLib's bus launcher)
+// loads only its own. The variable holds an empty value outside that span,
+// never removed or added there: removing or adding may move the
+// environment's entries under a reader on another thread (the font lookup),
+// replacing a value swaps one pointer.
+void webview_processes_starting();
 void webview_processes_started();
 
 // The variables prepare_webview_memory set, which are meant for this process
