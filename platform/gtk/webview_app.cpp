@@ -130,6 +130,7 @@ void Impl::shut_down() {
 }
 
 void Impl::start_page() {
+  webview_processes_starting();
   WebKitWebsiteDataManager* data_manager = webkit_website_data_manager_new(
       "base-data-directory", options.data_directory.c_str(), "base-cache-directory", options.cache_directory.c_str(),
       nullptr);
@@ -176,6 +177,7 @@ void Impl::start_page() {
                    nullptr);
   std::string uri = page_origin() + std::string(options.window.page);
   webkit_web_view_load_uri(webview, uri.c_str());
+  webview_processes_started();
 }
 
 void Impl::build_window() {

@@ -16,15 +16,35 @@ std::vector<std::string>& set_here() {
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup) {
+const char* const kWebviewLookupFirst = QUILLANE_WEBVIEW_LOOKUP_FIRST;
+
+namespace {
+
+constexpr const char* kPreload = "LD_PRELOAD";
+
+// The libraries the webview's processes are started with, while the
+// variable holds none for every other program.
+std::string& preload_for_webview() {
+  static std::string libraries;
+  return libraries;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup,
+                                                                     const std::string& lookup_first) {
   std::vector<std::pair<std::string, std::string>> out;
-  auto unless_present = [&](const char* name, const char* value) {
+  auto unless_present = [&](const char* name, const std::string& value) {
     if (!lookup(name)) out.emplace_back(name, value);
   };
   unless_present("WEBKIT_DISABLE_DMABUF_RENDERER", "1");
   // GTK's X11 backend otherwise asks GLX for its visuals while the display
   // opens.
   unless_present("GDK_GL", "disable");
+  // The web process binds every symbol of its libraries at start, about
+  // 70,000, trying its libraries in turn for each; this list is where most
+  // of them are found.
+  if (!lookup_first.empty()) unless_present(kPreload, lookup_first);
   return out;
 }
 
@@ -78,11 +98,29 @@ void prepare_webview_memory() {
     if (!value) return std::nullopt;
     return std::string(value);
   };
-  for (const auto& [name, value] : webview_environment(lookup)) {
-    g_setenv(name.c_str(), value.c_str(), TRUE);
+  for (const auto& [name, value] : webview_environment(lookup, kWebviewLookupFirst)) {
+    if (name == kPreload) {
+      // Present but empty, which the loader ignores, until the webview's
+      // processes start: a program started before them (GLib's bus
+      // launcher, where there is no session bus) gets no preload either.
+      // Adding the variable may move the environment, so it happens here,
+      // on the only thread; later its value is only replaced.
+      preload_for_webview() = value;
+      g_setenv(name.c_str(), "", TRUE);
+    } else {
+      g_setenv(name.c_str(), value.c_str(), TRUE);
+    }
     set_here().push_back(name);
   }
   if (draws_without_gl(lookup)) withhold_gl_driver();
+}
+
+void webview_processes_starting() {
+  if (!preload_for_webview().empty()) g_setenv(kPreload, preload_for_webview().c_str(), TRUE);
+}
+
+void webview_processes_started() {
+  if (!preload_for_webview().empty()) g_setenv(kPreload, "", TRUE);
 }
 
 const std::vector<std::string>& webview_only_variables() { return set_here(); }

@@ -16,8 +16,17 @@ using EnvironmentLookup = std::function<std::optional<std::string>(const std::st
 // The variables to set, name and value, given the environment as it is. The
 // page is drawn without hardware acceleration into shared-memory buffers, so
 // this process draws nothing with OpenGL: the engine's GPU buffer path is
-// off and GTK is told not to set up GL. A value the user set is kept.
-std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup);
+// off and GTK is told not to set up GL. The webview's processes load
+// `lookup_first` (file names, space-separated) ahead of their other
+// libraries: they are libraries the webview loads anyway, the ones the
+// loader looks most symbols up in, and named first they are found first
+// among some 170 (see kWebviewLookupFirst). A value the user set is kept.
+std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup,
+                                                                     const std::string& lookup_first);
+
+// The libraries this build names first in its own link, for the webview's
+// processes; empty where the build named none.
+extern const char* const kWebviewLookupFirst;
 
 // Whether this process draws nothing with OpenGL, given the environment once
 // those variables are set: the GPU buffer path is off and GTK sets up no GL.
@@ -32,6 +41,16 @@ bool draws_without_gl(const EnvironmentLookup& lookup);
 // threads before it creates the webview calls this first; the webview's
 // creation calls it too, which does nothing the second time.
 void prepare_webview_memory();
+
+// Around the start of the webview's processes (its construction and the
+// page's load): they get the libraries named first, every other program this
+// process starts (a clipboard tool, a link's browser, GLib's bus launcher)
+// loads only its own. The variable holds an empty value outside that span,
+// never removed or added there: removing or adding may move the
+// environment's entries under a reader on another thread (the font lookup),
+// replacing a value swaps one pointer.
+void webview_processes_starting();
+void webview_processes_started();
 
 // The variables prepare_webview_memory set, which are meant for this process
 // and its web processes only: programs started for the user (a link's

@@ -9,7 +9,7 @@ import fake_browser
 
 HARNESS = os.path.join(desktop.BUILD_DIR, "tests", "webview-harness")
 PAGE = os.path.join(desktop.SOURCE_DIR, "tests", "system", "pages", "bridge")
-WEBVIEW_ONLY = ("GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "__EGL_VENDOR_LIBRARY_FILENAMES")
+WEBVIEW_ONLY = ("GDK_GL", "WEBKIT_DISABLE_DMABUF_RENDERER", "__EGL_VENDOR_LIBRARY_FILENAMES", "LD_PRELOAD")
 
 
 class BridgeInWebview(desktop.DesktopTestCase):

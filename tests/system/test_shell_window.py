@@ -33,6 +33,24 @@ def cmdline(pid):
         return f.read().decode(errors="replace")
 
 
+def environment(pid):
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        return dict(entry.decode(errors="replace").partition("=")[::2] for entry in f.read().split(b"\0") if entry)
+
+
+def resolved(path):
+    """Each library a program loads of itself, by the name it asks for, as
+    its file."""
+    out = subprocess.run(["ldd", path], capture_output=True, text=True, check=True).stdout
+    return {name: os.path.realpath(file) for name, _, file in
+            (line.split()[:3] for line in out.splitlines() if " => /" in line)}
+
+
+def needed(path):
+    out = subprocess.run(["readelf", "-d", path], capture_output=True, text=True, check=True).stdout
+    return [line.split("[", 1)[1].rstrip("]") for line in out.splitlines() if "(NEEDED)" in line]
+
+
 class ShellWindow(desktop.DesktopTestCase):
     def setUp(self):
         super().setUp()
@@ -60,6 +78,18 @@ class ShellWindow(desktop.DesktopTestCase):
         web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
         self.assertEqual(len(web), 1)
         self.assertNotEqual(desktop.gl_drivers(web[0]), set())
+        # The webview's processes find their libraries' symbols in the
+        # libraries the program names first: they are started with those
+        # preloaded, each one a library they load anyway, so nothing is added.
+        first = environment(web[0]).get("LD_PRELOAD", "").split()
+        self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
+        self.assertEqual(first, needed(desktop.PROGRAM)[:len(first)])
+        network = [pid for pid in children(program.pid) if "WebKitNetworkProcess" in cmdline(pid)]
+        self.assertEqual(len(network), 1)
+        for pid in (web[0], network[0]):
+            self.assertEqual(environment(pid).get("LD_PRELOAD", "").split(), first)
+            own = resolved(os.readlink(f"/proc/{pid}/exe"))
+            self.assertEqual([name for name in first if name not in own], [])
         # The window cannot be made smaller than its minimum size.
         self.x.run(["xdotool", "windowsize", str(window), "200", "200"])
         time.sleep(0.5)

@@ -58,6 +58,25 @@ def never(predicate, seconds):
     return True
 
 
+
+def child_pids(pid):
+    """Children of every thread of the process (the watch is started by one
+    of its threads)."""
+    out = []
+    for task in os.listdir(f"/proc/{pid}/task"):
+        with open(f"/proc/{pid}/task/{task}/children") as f:
+            out += [int(p) for p in f.read().split()]
+    return out
+
+
+def preload_of(pid):
+    """The libraries a process was started with preloaded ("" for none)."""
+    with open(f"/proc/{pid}/environ", "rb") as f:
+        for entry in f.read().split(b"\0"):
+            if entry.startswith(b"LD_PRELOAD="):
+                return entry.split(b"=", 1)[1].decode()
+    return ""
+
 class Lines:
     """JSON lines of a helper's standard output, read as they come."""
 
@@ -236,6 +255,14 @@ class OnSway(unittest.TestCase):
         self.shown(program, "shown again by --toggle")
         # On Wayland too the window's process has loaded no GL driver.
         self.assertEqual(desktop.gl_drivers(program.pid), set())
+        # The webview's processes start with libraries preloaded for their
+        # symbol look-ups; the clipboard watch the program started after them,
+        # and every copy's reader it runs, load only their own.
+        by_name = {}
+        for pid in child_pids(program.pid):
+            by_name.setdefault(os.path.basename(os.readlink(f"/proc/{pid}/exe")), []).append(pid)
+        self.assertNotEqual(preload_of(by_name["WebKitWebProcess"][0]), "")
+        self.assertEqual([preload_of(pid) for pid in by_name.get("wl-paste", [])], [""], by_name)
         clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
                            message="both copies in the history")
         self.assertEqual(sorted(c["clip_type"] for c in clips), ["image", "text"])

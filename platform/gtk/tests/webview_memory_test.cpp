@@ -17,23 +17,31 @@ EnvironmentLookup lookup_in(const std::map<std::string, std::string>& present) {
   };
 }
 
-Variables decided(const std::map<std::string, std::string>& present) { return webview_environment(lookup_in(present)); }
+constexpr const char* kFirst = "libvoice.so.1 libc.so.6";
+
+Variables decided(const std::map<std::string, std::string>& present, const std::string& first = kFirst) {
+  return webview_environment(lookup_in(present), first);
+}
 
 TEST(WebviewEnvironment, SetsWhatTheUserLeftUnsetAndKeepsTheUsersValues) {
-  const Variables all = {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, {"GDK_GL", "disable"}};
+  const std::pair<std::string, std::string> dmabuf{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}, gl{"GDK_GL", "disable"},
+      preload{"LD_PRELOAD", kFirst};
   struct Case {
     const char* what;
     std::map<std::string, std::string> present;
     Variables expected;
   };
   const Case cases[] = {
-      {"nothing set", {}, all},
-      {"the user turned the GPU buffer path back on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {{"GDK_GL", "disable"}}},
-      {"the user's GL choice for GTK", {{"GDK_GL", "always"}}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
-      {"an empty value is the user's too", {{"GDK_GL", ""}}, {{"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}},
-      {"both the user's", {{"GDK_GL", "always"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {}},
+      {"nothing set", {}, {dmabuf, gl, preload}},
+      {"the user turned the GPU buffer path back on", {{"WEBKIT_DISABLE_DMABUF_RENDERER", "0"}}, {gl, preload}},
+      {"the user's GL choice for GTK", {{"GDK_GL", "always"}}, {dmabuf, preload}},
+      {"an empty value is the user's too", {{"GDK_GL", ""}}, {dmabuf, preload}},
+      {"both the user's", {{"GDK_GL", "always"}, {"WEBKIT_DISABLE_DMABUF_RENDERER", "1"}}, {preload}},
+      {"the user's own preloaded libraries", {{"LD_PRELOAD", "libmine.so"}}, {dmabuf, gl}},
+      {"an empty preload is the user's too", {{"LD_PRELOAD", ""}}, {dmabuf, gl}},
   };
   for (const Case& c : cases) EXPECT_EQ(decided(c.present), c.expected) << c.what;
+  EXPECT_EQ(decided({}, ""), (Variables{dmabuf, gl})) << "a build that names no libraries first preloads none";
 }
 
 TEST(WebviewEnvironment, GoesWithoutAGlDriverOnlyWhenNothingHereDrawsWithGl) {
