@@ -18,6 +18,18 @@ import unittest
 BUILD_DIR = os.environ.get("QUILLANE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 SOURCE_DIR = os.environ.get("QUILLANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 PROGRAM = os.path.join(BUILD_DIR, "quillane-desktop")
+
+
+def sanitized_build():
+    """Whether the program under test is a sanitizer build, which keeps the
+    usual library order (its runtime must come first) and so preloads
+    nothing into the webview's processes."""
+    try:
+        with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
+            return any(line.startswith("QUILLANE_SANITIZE:") and line.strip().split("=", 1)[1] != ""
+                       for line in f)
+    except OSError:
+        return False
 # ImageMagick's convert by its own name: a plain "convert" on PATH may be another program.
 CONVERT = shutil.which("convert-im6.q16") or "/usr/bin/convert"
 

@@ -82,7 +82,10 @@ class ShellWindow(desktop.DesktopTestCase):
         # libraries the program names first: they are started with those
         # preloaded, each one a library they load anyway, so nothing is added.
         first = environment(web[0]).get("LD_PRELOAD", "").split()
-        self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
+        if desktop.sanitized_build():
+            self.assertEqual(first, [])
+        else:
+            self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
         self.assertEqual(first, needed(desktop.PROGRAM)[:len(first)])
         network = [pid for pid in children(program.pid) if "WebKitNetworkProcess" in cmdline(pid)]
         self.assertEqual(len(network), 1)

@@ -58,7 +58,6 @@ def never(predicate, seconds):
     return True
 
 
-
 def child_pids(pid):
     """Children of every thread of the process (the watch is started by one
     of its threads)."""
@@ -76,6 +75,7 @@ def preload_of(pid):
             if entry.startswith(b"LD_PRELOAD="):
                 return entry.split(b"=", 1)[1].decode()
     return ""
+
 
 class Lines:
     """JSON lines of a helper's standard output, read as they come."""
@@ -261,7 +261,8 @@ class OnSway(unittest.TestCase):
         by_name = {}
         for pid in child_pids(program.pid):
             by_name.setdefault(os.path.basename(os.readlink(f"/proc/{pid}/exe")), []).append(pid)
-        self.assertNotEqual(preload_of(by_name["WebKitWebProcess"][0]), "")
+        if not desktop.sanitized_build():
+            self.assertNotEqual(preload_of(by_name["WebKitWebProcess"][0]), "")
         self.assertEqual([preload_of(pid) for pid in by_name.get("wl-paste", [])], [""], by_name)
         clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
                            message="both copies in the history")
