@@ -21,9 +21,7 @@ PROGRAM = os.path.join(BUILD_DIR, "quillane-desktop")
 
 
 def sanitized_build():
-    """Whether the program under test is a sanitizer build, which keeps the
-    usual library order (its runtime must come first) and so preloads
-    nothing into the webview's processes."""
+    """Whether the program under test is a sanitizer build."""
     try:
         with open(os.path.join(BUILD_DIR, "CMakeCache.txt")) as f:
             return any(line.startswith("QUILLANE_SANITIZE:") and line.strip().split("=", 1)[1] != ""

@@ -82,11 +82,11 @@ class ShellWindow(desktop.DesktopTestCase):
         # libraries the program names first: they are started with those
         # preloaded, each one a library they load anyway, so nothing is added.
         first = environment(web[0]).get("LD_PRELOAD", "").split()
-        if desktop.sanitized_build():
-            self.assertEqual(first, [])
-        else:
-            self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
-        self.assertEqual(first, needed(desktop.PROGRAM)[:len(first)])
+        self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
+        # A sanitizer build keeps the usual order in its own link: its
+        # runtime must come first.
+        if not desktop.sanitized_build():
+            self.assertEqual(first, needed(desktop.PROGRAM)[:len(first)])
         network = [pid for pid in children(program.pid) if "WebKitNetworkProcess" in cmdline(pid)]
         self.assertEqual(len(network), 1)
         for pid in (web[0], network[0]):

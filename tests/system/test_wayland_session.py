@@ -261,8 +261,7 @@ class OnSway(unittest.TestCase):
         by_name = {}
         for pid in child_pids(program.pid):
             by_name.setdefault(os.path.basename(os.readlink(f"/proc/{pid}/exe")), []).append(pid)
-        if not desktop.sanitized_build():
-            self.assertNotEqual(preload_of(by_name["WebKitWebProcess"][0]), "")
+        self.assertNotEqual(preload_of(by_name["WebKitWebProcess"][0]), "")
         self.assertEqual([preload_of(pid) for pid in by_name.get("wl-paste", [])], [""], by_name)
         clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
                            message="both copies in the history")
