@@ -30,7 +30,8 @@ libraries, so it is the figure to compare for the growth per clip.
 PSS depends on how many other programs on the machine map the same library
 pages at the moment of reading; run as root, each reading also gives the
 program's resident pages counted once ("alone"): the PSS it would have with
-nothing else sharing its libraries, steady on a loaded machine.
+nothing else sharing its libraries, steady on a loaded machine; the settled
+and hidden growth per clip is given in it too.
 
 BUILDS names one or more build folders ("name=folder" separated by spaces,
 build/ by default); with two, every run measures both, alternately, in the
@@ -230,8 +231,14 @@ def hide_window(x, window, source):
 
 
 def growth(after, before, stored):
-    """KB per clip of PSS, private and heap between two readings."""
-    return [(after[i] - before[i]) * 1024 / max(1, stored) for i in (0, 1, 4)]
+    """KB per clip of PSS, private, heap and alone (None without root) between two readings."""
+    pss, private, heap = [(after[i] - before[i]) * 1024 / max(1, stored) for i in (0, 1, 4)]
+    alone = (after[3] - before[3]) * 1024 / max(1, stored) if after[3] is not None and before[3] is not None else None
+    return pss, private, heap, alone
+
+
+def alone_growth_text(alone):
+    return f", {alone:.1f} KB alone" if alone is not None else ""
 
 
 def hidden_burst(processes, x, session, proc, window, source, name, run):
@@ -252,18 +259,23 @@ def hidden_burst(processes, x, session, proc, window, source, name, run):
     captured = time.monotonic()
     time.sleep(SETTLE_S)
     after = measure(proc)
-    pss, private, heap = growth(after, base_late if LATE_S else base, stored)
+    pss, private, heap, alone = growth(after, base_late if LATE_S else base, stored)
     figures.update(grow_hidden_pss=pss, grow_hidden_private=private, grow_hidden_heap=heap)
+    if alone is not None:
+        figures.update(grow_hidden_alone=alone)
     print(f"{name} run {run}: hidden, right after {stored} clips {after[0]:.1f} MB PSS, {after[1]:.1f} MB private, "
-          f"{after[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap per clip", flush=True)
+          f"{after[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap"
+          f"{alone_growth_text(alone)} per clip", flush=True)
     if LATE_S:
         time.sleep(max(0.0, captured + LATE_S - time.monotonic()))
         late = measure(proc)
-        pss, private, heap = growth(late, base_late, stored)
+        pss, private, heap, alone = growth(late, base_late, stored)
         figures.update(grow_hidden_pss_late=pss, grow_hidden_private_late=private, grow_hidden_heap_late=heap)
+        if alone is not None:
+            figures.update(grow_hidden_alone_late=alone)
         print(f"{name} run {run}: hidden, {LATE_S:.0f} s after the last clip {late[0]:.1f} MB PSS, {late[1]:.1f} MB "
-              f"private, {late[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap per "
-              f"clip kept", flush=True)
+              f"private, {late[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap"
+              f"{alone_growth_text(alone)} per clip kept", flush=True)
     return figures
 
 
@@ -338,13 +350,13 @@ def one_run(processes, x, name, program, run, source):
         if LATE_S:
             time.sleep(max(0.0, captured + LATE_S - time.monotonic()))
             late = measure(proc)
-            figures.update(grow_full_pss_late=(late[0] - late_start_all[0]) * 1024 / max(1, stored),
-                           grow_full_private_late=(late[1] - late_start_all[1]) * 1024 / max(1, stored),
-                           grow_full_heap_late=(late[4] - late_start_all[4]) * 1024 / max(1, stored))
+            pss, private, heap, alone = growth(late, late_start_all, stored)
+            figures.update(grow_full_pss_late=pss, grow_full_private_late=private, grow_full_heap_late=heap)
+            if alone is not None:
+                figures.update(grow_full_alone_late=alone)
             print(f"{name} run {run}: {LATE_S:.0f} s after the last clip {late[0]:.1f} MB PSS, {late[1]:.1f} MB "
-                  f"private, {late[4]:.1f} MB heap: {figures['grow_full_pss_late']:.1f} KB PSS, "
-                  f"{figures['grow_full_private_late']:.1f} KB private, {figures['grow_full_heap_late']:.1f} KB heap "
-                  f"per clip kept", flush=True)
+                  f"private, {late[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap"
+                  f"{alone_growth_text(alone)} per clip kept", flush=True)
     if HIDDEN_CLIPS:
         figures.update(hidden_burst(processes, x, session, proc, window, source, name, run))
     processes.stop(proc)
@@ -385,14 +397,17 @@ def main():
               ("grow_full_private_late", f"KB private per clip settled, window shown"),
               ("grow_full_heap_late", f"KB heap per clip settled, {LATE_S:.0f} s after the last of {FULL_CLIPS} clips, "
                                       "window shown"),
+              ("grow_full_alone_late", "KB alone per clip settled, window shown"),
               ("grow_hidden_pss", f"KB PSS per clip right after {HIDDEN_CLIPS} clips, window hidden"),
               ("grow_hidden_private", "KB private per clip right after, window hidden"),
               ("grow_hidden_heap", f"KB heap per clip right after {HIDDEN_CLIPS} clips, window hidden"),
+              ("grow_hidden_alone", "KB alone per clip right after, window hidden"),
               ("grow_hidden_pss_late", f"KB PSS per clip settled, {LATE_S:.0f} s after the last of {HIDDEN_CLIPS} "
                                        "clips, window hidden"),
               ("grow_hidden_private_late", "KB private per clip settled, window hidden"),
               ("grow_hidden_heap_late", f"KB heap per clip settled, {LATE_S:.0f} s after the last of {HIDDEN_CLIPS} "
-                                        "clips, window hidden")]
+                                        "clips, window hidden"),
+              ("grow_hidden_alone_late", "KB alone per clip settled, window hidden")]
     print("medians:")
     for key, label in labels:
         row = []
