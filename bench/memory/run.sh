@@ -7,9 +7,9 @@
 #                                    the mappings that hold the most; VARIANTS
 #                                    weighs extra environment variables
 # For the text figures BUILDS="before=FOLDER after=FOLDER" measures two
-# builds alternately in the same run; RUNS, CLIPS, FULL_CLIPS and SETTLE_S
-# set the runs, the captures and the pause before each reading; LATE_S adds
-# readings of the full history that long after its start and its captures.
+# builds alternately in the same run; RUNS, CLIPS, FULL_CLIPS, HIDDEN_CLIPS and SETTLE_S
+# set the runs, the captures and the pause before each reading; LATE_S (30 s;
+# 0 for none) adds settled readings that long after the start and the captures.
 here=$(cd "$(dirname "$0")/../.." && pwd)
 export QUILLANE_BUILD_DIR="${QUILLANE_BUILD_DIR:-$here/build}"
 script=screenshots.py

@@ -8,7 +8,18 @@ PSS and private memory from /proc/<pid>/smaps_rollup:
   captured by the program) from that empty start: the growth per clip;
 - at start with a full history of 250 short text clips stored;
 - after FULL_CLIPS more clips on that full history (the oldest are cut, so
-  the list stays at 250): the growth per clip.
+  the list stays at 250): the growth per clip, with the window shown and
+  focused as the program comes up;
+- then the window hidden with Escape and the user back in another program,
+  as when copies are made in everyday use, and HIDDEN_CLIPS more clips: the
+  growth per clip with the window hidden.
+
+Each burst's growth is read twice: "right after", SETTLE_S after its last
+capture, which catches whatever the page and the webview have not yet given
+back (the script's garbage, freed memory its allocator has not yet returned
+to the system); and "settled", LATE_S after its last capture, measured from
+a start reading taken the same LATE_S after the start (or after the hiding),
+which is what the history keeps. LATE_S=0 leaves the settled readings out.
 
 Each reading also gives the processes' own data ("heap"): the private dirty
 pages of anonymous mappings, the heap and the stacks, the measure the
@@ -19,7 +30,8 @@ libraries, so it is the figure to compare for the growth per clip.
 PSS depends on how many other programs on the machine map the same library
 pages at the moment of reading; run as root, each reading also gives the
 program's resident pages counted once ("alone"): the PSS it would have with
-nothing else sharing its libraries, steady on a loaded machine.
+nothing else sharing its libraries, steady on a loaded machine; the settled
+and hidden growth per clip is given in it too.
 
 BUILDS names one or more build folders ("name=folder" separated by spaces,
 build/ by default); with two, every run measures both, alternately, in the
@@ -49,12 +61,13 @@ from test_picker import CONFIG_KEY, activate, colour_count, history_values, seed
 RUNS = int(os.environ.get("RUNS", "3"))
 CLIPS = int(os.environ.get("CLIPS", "200"))
 FULL_CLIPS = int(os.environ.get("FULL_CLIPS", "100"))
+HIDDEN_CLIPS = int(os.environ.get("HIDDEN_CLIPS", str(FULL_CLIPS)))
 SETTLE_S = float(os.environ.get("SETTLE_S", "8"))
-# With LATE_S, the full history is also read that many seconds after the
-# start and after the last capture: the growth against a start whose loading
-# garbage the collector has had time to take back, and what of the captures'
-# heap it takes back in that time.
-LATE_S = float(os.environ.get("LATE_S", "0"))
+# The full history is also read that many seconds after the start and after
+# the last capture: the growth against a start whose loading garbage the
+# collector has had time to take back, and what of the captures' memory the
+# collector and the allocator take back in that time.
+LATE_S = float(os.environ.get("LATE_S", "30"))
 HISTORY = 250
 
 
@@ -197,12 +210,73 @@ def alone_text(alone):
     return f"{alone:.1f} MB alone" if alone is not None else "alone not measured (needs root)"
 
 
-def start(processes, x, program, env):
+def start(processes, x, program, env, with_window=False):
     proc = processes.start([program], env=env, stdout=desktop.subprocess.DEVNULL, stderr=desktop.subprocess.DEVNULL)
     window = desktop.wait_until(lambda: x.find_windows(class_name="quillane-desktop", only_visible=True),
                                 timeout=30, message="the main window")[0]
     desktop.wait_until(lambda: colour_count(x, window) > 8, timeout=30, message="the page rendered")
-    return proc
+    return (proc, window) if with_window else proc
+
+
+def hide_window(x, window, source):
+    """Escape hides the picker to the tray; the user goes on in the other program."""
+    def hidden():
+        if x.is_viewable(window):
+            x.run(["xdotool", "windowactivate", "--sync", str(window)], timeout=10)
+            x.key("Escape")
+            time.sleep(0.3)
+        return not x.is_viewable(window)
+    desktop.wait_until(hidden, timeout=20, interval=0.2, message="the window hidden")
+    activate(x, source)
+
+
+def growth(after, before, stored):
+    """KB per clip of PSS, private, heap and alone (None without root) between two readings."""
+    pss, private, heap = [(after[i] - before[i]) * 1024 / max(1, stored) for i in (0, 1, 4)]
+    alone = (after[3] - before[3]) * 1024 / max(1, stored) if after[3] is not None and before[3] is not None else None
+    return pss, private, heap, alone
+
+
+def alone_growth_text(alone):
+    return f", {alone:.1f} KB alone" if alone is not None else ""
+
+
+def hidden_burst(processes, x, session, proc, window, source, name, run):
+    """HIDDEN_CLIPS captures with the window hidden, on the full history: the growth per clip right after
+    (SETTLE_S) and, with LATE_S, settled (LATE_S after the last capture, from a reading LATE_S after the hiding)."""
+    figures = {}
+    hide_window(x, window, source)
+    hid = time.monotonic()
+    time.sleep(SETTLE_S)
+    base = measure(proc)
+    print(f"{name} run {run}: hidden {base[0]:.1f} MB PSS, {base[1]:.1f} MB private, {base[4]:.1f} MB heap", flush=True)
+    if LATE_S:
+        time.sleep(max(0.0, hid + LATE_S - time.monotonic()))
+        base_late = measure(proc)
+        print(f"{name} run {run}: {LATE_S:.0f} s after hiding {base_late[0]:.1f} MB PSS, {base_late[1]:.1f} MB "
+              f"private, {base_late[4]:.1f} MB heap", flush=True)
+    stored = capture(processes, x, session.env, HIDDEN_CLIPS, run, "h")
+    captured = time.monotonic()
+    time.sleep(SETTLE_S)
+    after = measure(proc)
+    pss, private, heap, alone = growth(after, base_late if LATE_S else base, stored)
+    figures.update(grow_hidden_pss=pss, grow_hidden_private=private, grow_hidden_heap=heap)
+    if alone is not None:
+        figures.update(grow_hidden_alone=alone)
+    print(f"{name} run {run}: hidden, right after {stored} clips {after[0]:.1f} MB PSS, {after[1]:.1f} MB private, "
+          f"{after[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap"
+          f"{alone_growth_text(alone)} per clip", flush=True)
+    if LATE_S:
+        time.sleep(max(0.0, captured + LATE_S - time.monotonic()))
+        late = measure(proc)
+        pss, private, heap, alone = growth(late, base_late, stored)
+        figures.update(grow_hidden_pss_late=pss, grow_hidden_private_late=private, grow_hidden_heap_late=heap)
+        if alone is not None:
+            figures.update(grow_hidden_alone_late=alone)
+        print(f"{name} run {run}: hidden, {LATE_S:.0f} s after the last clip {late[0]:.1f} MB PSS, {late[1]:.1f} MB "
+              f"private, {late[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap"
+              f"{alone_growth_text(alone)} per clip kept", flush=True)
+    return figures
 
 
 def capture(processes, x, env, count, run, phase):
@@ -219,7 +293,7 @@ def capture(processes, x, env, count, run, phase):
     return stored
 
 
-def one_run(processes, x, name, program, run):
+def one_run(processes, x, name, program, run, source):
     figures = {}
     # From an empty history.
     session = Session(x)
@@ -246,7 +320,7 @@ def one_run(processes, x, name, program, run):
     session = Session(x)
     seed_storage(session.env, {CONFIG_KEY: {"theme": "light"},
                                **history_values(stored_text_clips(HISTORY), os.path.dirname(program))})
-    proc = start(processes, x, program, session.env)
+    proc, window = start(processes, x, program, session.env, with_window=True)
     started = time.monotonic()
     time.sleep(SETTLE_S)
     pss2, priv2, parts, alone2, heap2 = measure(proc)
@@ -257,9 +331,11 @@ def one_run(processes, x, name, program, run):
         figures.update(empty_alone=alone0, full_alone=alone2)
     if LATE_S:
         time.sleep(max(0.0, started + LATE_S - time.monotonic()))
-        late_start = measure(proc)[4]
-        figures.update(full_heap_late=late_start)
-        print(f"{name} run {run}: {LATE_S:.0f} s after the start {late_start:.1f} MB heap", flush=True)
+        late_start_all = measure(proc)
+        late_start = late_start_all[4]
+        figures.update(full_heap_late=late_start, full_pss_late=late_start_all[0])
+        print(f"{name} run {run}: {LATE_S:.0f} s after the start {late_start_all[0]:.1f} MB PSS, "
+              f"{late_start:.1f} MB heap", flush=True)
     if FULL_CLIPS:
         stored = capture(processes, x, session.env, FULL_CLIPS, run, "b")
         captured = time.monotonic()
@@ -273,10 +349,16 @@ def one_run(processes, x, name, program, run):
               f"private, {figures['grow_full_heap']:.1f} KB heap per clip ({parts})", flush=True)
         if LATE_S:
             time.sleep(max(0.0, captured + LATE_S - time.monotonic()))
-            late = measure(proc)[4]
-            figures.update(grow_full_heap_late=(late - figures["full_heap_late"]) * 1024 / max(1, stored))
-            print(f"{name} run {run}: {LATE_S:.0f} s after the last clip {late:.1f} MB heap: "
-                  f"{figures['grow_full_heap_late']:.1f} KB heap per clip kept", flush=True)
+            late = measure(proc)
+            pss, private, heap, alone = growth(late, late_start_all, stored)
+            figures.update(grow_full_pss_late=pss, grow_full_private_late=private, grow_full_heap_late=heap)
+            if alone is not None:
+                figures.update(grow_full_alone_late=alone)
+            print(f"{name} run {run}: {LATE_S:.0f} s after the last clip {late[0]:.1f} MB PSS, {late[1]:.1f} MB "
+                  f"private, {late[4]:.1f} MB heap: {pss:.1f} KB PSS, {private:.1f} KB private, {heap:.1f} KB heap"
+                  f"{alone_growth_text(alone)} per clip kept", flush=True)
+    if HIDDEN_CLIPS:
+        figures.update(hidden_burst(processes, x, session, proc, window, source, name, run))
     processes.stop(proc)
     session.close()
     return figures
@@ -291,7 +373,7 @@ def main():
         for run in range(1, RUNS + 1):
             for name, program in builds():
                 activate(x, source)
-                results[name].append(one_run(processes, x, name, program, run))
+                results[name].append(one_run(processes, x, name, program, run, source))
     finally:
         processes.stop_all()
     labels = [("empty_pss", "MB PSS at start, empty history"), ("empty_private", "MB private at start, empty"),
@@ -304,11 +386,28 @@ def main():
               ("full_heap", f"MB heap at start, {HISTORY} clips stored"),
               ("empty_alone", "MB alone (every resident page once) at start, empty"),
               ("full_alone", f"MB alone (every resident page once) at start, {HISTORY} clips stored"),
-              ("grow_full_pss", f"KB PSS per clip over {FULL_CLIPS} clips on a full history (aim under 20)"),
-              ("grow_full_private", f"KB private per clip over {FULL_CLIPS} clips on a full history"),
-              ("grow_full_heap", f"KB heap per clip over {FULL_CLIPS} clips on a full history"),
+              ("grow_full_pss", f"KB PSS per clip right after {FULL_CLIPS} clips on a full history, window shown "
+                                "(aim under 20)"),
+              ("grow_full_private", f"KB private per clip right after {FULL_CLIPS} clips on a full history, window shown"),
+              ("grow_full_heap", f"KB heap per clip right after {FULL_CLIPS} clips on a full history, window shown"),
+              ("full_pss_late", f"MB PSS {LATE_S:.0f} s after the start, {HISTORY} clips stored"),
               ("full_heap_late", f"MB heap {LATE_S:.0f} s after the start, {HISTORY} clips stored"),
-              ("grow_full_heap_late", f"KB heap per clip kept, {LATE_S:.0f} s after the last of {FULL_CLIPS} clips")]
+              ("grow_full_pss_late", f"KB PSS per clip settled, {LATE_S:.0f} s after the last of {FULL_CLIPS} clips, "
+                                     "window shown"),
+              ("grow_full_private_late", f"KB private per clip settled, window shown"),
+              ("grow_full_heap_late", f"KB heap per clip settled, {LATE_S:.0f} s after the last of {FULL_CLIPS} clips, "
+                                      "window shown"),
+              ("grow_full_alone_late", "KB alone per clip settled, window shown"),
+              ("grow_hidden_pss", f"KB PSS per clip right after {HIDDEN_CLIPS} clips, window hidden"),
+              ("grow_hidden_private", "KB private per clip right after, window hidden"),
+              ("grow_hidden_heap", f"KB heap per clip right after {HIDDEN_CLIPS} clips, window hidden"),
+              ("grow_hidden_alone", "KB alone per clip right after, window hidden"),
+              ("grow_hidden_pss_late", f"KB PSS per clip settled, {LATE_S:.0f} s after the last of {HIDDEN_CLIPS} "
+                                       "clips, window hidden"),
+              ("grow_hidden_private_late", "KB private per clip settled, window hidden"),
+              ("grow_hidden_heap_late", f"KB heap per clip settled, {LATE_S:.0f} s after the last of {HIDDEN_CLIPS} "
+                                        "clips, window hidden"),
+              ("grow_hidden_alone_late", "KB alone per clip settled, window hidden")]
     print("medians:")
     for key, label in labels:
         row = []
