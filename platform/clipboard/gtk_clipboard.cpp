@@ -100,6 +100,7 @@ struct TransferWindow {
   gulong handler_id = 0;
   bool ended = false;
   bool answered = false;  // the owner's answer arrived, so GTK holds no retrieval for the window
+  bool starting = false;  // start_transfer still uses the record (an owner in this process answers at once)
   std::size_t max_bytes = 0;
   std::shared_ptr<Transfer> transfer;
 };
@@ -139,7 +140,14 @@ void end_transfer(TransferWindow* window) {
     g_spare_transfer_widget = window->widget;
     window->widget = nullptr;
   }
-  // The rest later, outside any GTK emission on the window.
+  // A kept window leaves nothing to release but the record, which its last
+  // user (the answer's handler) is done with: freed now, with no idle turn
+  // of the main loop for it. The rest later, outside any GTK emission on
+  // the window.
+  if (!window->widget && !window->starting) {
+    delete window;
+    return;
+  }
   g_idle_add(release_transfer_window_cb, window);
 }
 
@@ -228,8 +236,10 @@ void start_transfer(const std::shared_ptr<Transfer>& transfer, const std::string
   window->timeout_id = g_timeout_add(static_cast<guint>(limit.count()), on_transfer_timeout_cb, window);
   // The owner may be this process, in which case the data arrives before the
   // call returns.
+  window->starting = true;
   gboolean sent = gtk_selection_convert(window->widget, GDK_SELECTION_CLIPBOARD, gdk_atom_intern(type.c_str(), FALSE),
                                         GDK_CURRENT_TIME);
+  window->starting = false;
   if (!sent && !window->ended) {
     transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard request could not be sent");
     end_transfer(window);
