@@ -633,14 +633,16 @@ class GtkClipboardHandle : public Clipboard {
     out.read = await(text, [listed, limit, max_bytes] {
       start_transfer(listed, kTargetsType, limit, max_bytes, std::nullopt);
     }, 2 * limit);
+    TransferResult list;
     {
       std::lock_guard<std::mutex> guard(listed->mutex);
       if (!listed->done) {
         out.types = {ReadOutcome::Failed, {}, out.read.error, std::nullopt};
         return out;
       }
+      list = result_of(*listed);
     }
-    out.types = keep_list(result_of(*listed));
+    out.types = keep_list(list);
     return out;
   }
 
