@@ -122,9 +122,9 @@ void ClipboardWatcher::cycle() {
     reads_.own = clipboard_->owned_by_this_program().value_or(false);
   }
 
-  // Every branch below reads the text, if there is one: read first, a
-  // clipboard handle gets the type list and the text in one hand-off, and
-  // the hint check then asks the list it already has.
+  // Every branch below reads the text, if there is one. Read first, it lets
+  // a clipboard handle get the type list and the text in one hand-off; the
+  // hint check then asks the list the handle already has.
   text();
 
   if (content_marked_secret()) {
