@@ -122,6 +122,11 @@ void ClipboardWatcher::cycle() {
     reads_.own = clipboard_->owned_by_this_program().value_or(false);
   }
 
+  // Every branch below reads the text, if there is one. Read first, it lets
+  // a clipboard handle get the type list and the text in one hand-off; the
+  // hint check then asks the list the handle already has.
+  text();
+
   if (content_marked_secret()) {
     // Recorded (as the reads below would), never announced.
     record_current_content();

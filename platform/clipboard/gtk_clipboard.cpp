@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "platform/gtk/main_thread.h"
 #include "platform/image/image_codec.h"
@@ -73,6 +74,10 @@ struct Transfer {
   std::optional<std::uint64_t> sent_under;
   // Not sent: the owner changed since the type was chosen.
   bool stale = false;
+  // Main loop only: a read that follows from this one's outcome, started on
+  // the main loop as soon as the outcome is in. Set before the transfer is
+  // handed to the main loop.
+  std::function<void(Transfer&)> then;
 
   void finish(ReadOutcome o, std::string bytes, std::string type, std::string why) {
     {
@@ -85,6 +90,11 @@ struct Transfer {
       error = std::move(why);
     }
     cv.notify_all();
+    if (then) {
+      auto next = std::move(then);
+      then = nullptr;
+      next(*this);
+    }
   }
   bool is_done() {
     std::lock_guard<std::mutex> guard(mutex);
@@ -100,19 +110,25 @@ struct TransferWindow {
   gulong handler_id = 0;
   bool ended = false;
   bool answered = false;  // the owner's answer arrived, so GTK holds no retrieval for the window
+  bool starting = false;  // start_transfer still uses the record (an owner in this process answers at once)
   std::size_t max_bytes = 0;
   std::shared_ptr<Transfer> transfer;
 };
 
-// Main loop only: the hidden window of the last answered transfer, kept for
-// the next one. Creating a window is an X round trip and most of the cost of a
-// short read; one window serves the reads one after another.
-GtkWidget* g_spare_transfer_widget = nullptr;
+// Main loop only: the hidden windows of the last answered transfers, kept
+// for the next ones. Creating a window is an X round trip and most of the
+// cost of a short read; two windows serve the reads one after another, also
+// a read started while the answer of the one before is being reported (the
+// type list and then the text), which must not use the window that is
+// reporting.
+constexpr std::size_t kSpareTransferWidgets = 2;
+std::vector<GtkWidget*> g_spare_transfer_widgets;
 
 GtkWidget* take_transfer_widget() {
-  GtkWidget* widget = g_spare_transfer_widget;
-  g_spare_transfer_widget = nullptr;
-  return widget ? widget : gtk_invisible_new();
+  if (g_spare_transfer_widgets.empty()) return gtk_invisible_new();
+  GtkWidget* widget = g_spare_transfer_widgets.front();
+  g_spare_transfer_widgets.erase(g_spare_transfer_widgets.begin());
+  return widget;
 }
 
 gboolean release_transfer_window_cb(gpointer data) {
@@ -135,11 +151,18 @@ void end_transfer(TransferWindow* window) {
   // runs before any idle callback, so a window put back later would never be
   // there for it. GTK is done with the retrieval before it reports the
   // answer, and the next read starts only after this report has returned.
-  if (window->answered && !g_spare_transfer_widget) {
-    g_spare_transfer_widget = window->widget;
+  if (window->answered && g_spare_transfer_widgets.size() < kSpareTransferWidgets) {
+    g_spare_transfer_widgets.push_back(window->widget);
     window->widget = nullptr;
   }
-  // The rest later, outside any GTK emission on the window.
+  // A kept window leaves nothing to release but the record, which its last
+  // user (the answer's handler) is done with: freed now, with no idle turn
+  // of the main loop for it. The rest later, outside any GTK emission on
+  // the window.
+  if (!window->widget && !window->starting) {
+    delete window;
+    return;
+  }
   g_idle_add(release_transfer_window_cb, window);
 }
 
@@ -228,8 +251,10 @@ void start_transfer(const std::shared_ptr<Transfer>& transfer, const std::string
   window->timeout_id = g_timeout_add(static_cast<guint>(limit.count()), on_transfer_timeout_cb, window);
   // The owner may be this process, in which case the data arrives before the
   // call returns.
+  window->starting = true;
   gboolean sent = gtk_selection_convert(window->widget, GDK_SELECTION_CLIPBOARD, gdk_atom_intern(type.c_str(), FALSE),
                                         GDK_CURRENT_TIME);
+  window->starting = false;
   if (!sent && !window->ended) {
     transfer->finish(ReadOutcome::Failed, {}, {}, "the clipboard request could not be sent");
     end_transfer(window);
@@ -253,6 +278,19 @@ struct Completion {
     return cv.wait_for(lock, limit, [&] { return done; });
   }
 };
+
+// The type names of a TARGETS answer (one per line).
+std::vector<std::string> type_names(const std::string& lines) {
+  std::vector<std::string> names;
+  std::size_t start = 0;
+  while (start < lines.size()) {
+    std::size_t end = lines.find('\n', start);
+    if (end == std::string::npos) end = lines.size();
+    if (end > start) names.push_back(lines.substr(start, end - start));
+    start = end + 1;
+  }
+  return names;
+}
 
 enum class TextEncoding { Utf8, Latin1 };
 
@@ -333,7 +371,15 @@ class GtkClipboardHandle : public Clipboard {
     std::optional<TextType> type;
     TransferResult read;
     for (int attempt = 1;; ++attempt) {
-      auto types = list_types();
+      TypeList types;
+      std::optional<TransferResult> listed_read;
+      if (attempt == 1 && !current_list()) {
+        ListedText both = list_then_text();
+        types = std::move(both.types);
+        listed_read = std::move(both.read);
+      } else {
+        types = list_types();
+      }
       if (types.outcome == ReadOutcome::Ok) {
         type = best_text_type(types.types);
         if (!type) return ClipboardRead<std::string>::absent("the clipboard holds no text");
@@ -343,7 +389,9 @@ class GtkClipboardHandle : public Clipboard {
         // An owner that lists no types may still give text.
         type = TextType{"UTF8_STRING", TextEncoding::Utf8};
       }
-      read = transfer(type->name, attempt < kMaxChoiceAttempts ? types.listed_under : std::nullopt);
+      // The list's own read chose the same type the same way.
+      read = listed_read ? std::move(*listed_read)
+                         : transfer(type->name, attempt < kMaxChoiceAttempts ? types.listed_under : std::nullopt);
       if (!read.stale) break;
     }
     if (!read.ok()) return read;
@@ -535,43 +583,99 @@ class GtkClipboardHandle : public Clipboard {
   // a change the count has not caught yet is caught by the read that uses
   // the list (see start_transfer).
   TypeList list_types() {
+    if (auto current = current_list()) return *current;
+    return keep_list(transfer(kTargetsType));
+  }
+
+  // The list read under the current owner-change count, if there is one.
+  std::optional<TypeList> current_list() const {
     const std::optional<std::uint64_t> count = gtk_clipboard_owner_changes();
-    if (count && offered_ && offered_->listed_under == count) return *offered_;
-    auto read = transfer(kTargetsType);
+    if (count && offered_ && offered_->listed_under == count) return offered_;
+    return std::nullopt;
+  }
+
+  // The list an answer to TARGETS gives, kept for the owner it belongs to.
+  TypeList keep_list(const TransferResult& read) {
     if (!read.ok()) return {read.outcome, {}, read.error, std::nullopt};
-    TypeList list{ReadOutcome::Ok, {}, {}, read.sent_under};
-    std::size_t start = 0;
-    while (start < read.value.size()) {
-      std::size_t end = read.value.find('\n', start);
-      if (end == std::string::npos) end = read.value.size();
-      if (end > start) list.types.push_back(read.value.substr(start, end - start));
-      start = end + 1;
-    }
+    TypeList list{ReadOutcome::Ok, type_names(read.value), {}, read.sent_under};
     if (list.listed_under) offered_ = list;
     else offered_.reset();
     return list;
+  }
+
+  struct ListedText {
+    TypeList types;
+    TransferResult read;  // of the text type read_text would choose from `types`
+  };
+
+  // The type list and then, straight from the main loop, the text type that
+  // read_text would choose from it: one hand-off to the main loop and one
+  // wait instead of two of each, for a capture's two reads.
+  ListedText list_then_text() {
+    auto listed = std::make_shared<Transfer>();
+    auto text = std::make_shared<Transfer>();
+    const milliseconds limit = options_.read_time_limit;
+    const std::size_t max_bytes = options_.max_read_bytes;
+    listed->then = [text, limit, max_bytes](Transfer& list) {
+      if (list.outcome == ReadOutcome::Failed) {
+        text->finish(ReadOutcome::Failed, {}, {}, list.error);
+      } else if (list.outcome == ReadOutcome::Absent) {
+        // An owner that lists no types may still give text.
+        start_transfer(text, "UTF8_STRING", limit, max_bytes, std::nullopt);
+      } else if (auto type = best_text_type(type_names(list.data))) {
+        start_transfer(text, type->name, limit, max_bytes, list.sent_under);
+      } else {
+        text->finish(ReadOutcome::Absent, {}, {}, "the clipboard holds no text");
+      }
+    };
+    ListedText out;
+    // Two reads one after the other: each has its own limit.
+    out.read = await(text, [listed, limit, max_bytes] {
+      start_transfer(listed, kTargetsType, limit, max_bytes, std::nullopt);
+    }, 2 * limit);
+    TransferResult list;
+    {
+      std::lock_guard<std::mutex> guard(listed->mutex);
+      if (!listed->done) {
+        out.types = {ReadOutcome::Failed, {}, out.read.error, std::nullopt};
+        return out;
+      }
+      list = result_of(*listed);
+    }
+    out.types = keep_list(list);
+    return out;
   }
 
   TransferResult transfer(const std::string& type, std::optional<std::uint64_t> chosen_under = std::nullopt) {
     auto transfer = std::make_shared<Transfer>();
     milliseconds limit = options_.read_time_limit;
     std::size_t max_bytes = options_.max_read_bytes;
-    if (on_ui_thread()) {
+    return await(transfer, [transfer, type, limit, max_bytes, chosen_under] {
       start_transfer(transfer, type, limit, max_bytes, chosen_under);
-      // The transfer's own timer guarantees an end.
+    }, limit);
+  }
+
+  // Runs `start` on the main loop and waits until `transfer` is done, at most
+  // `limit` and the grace. The transfers' own timers guarantee an end.
+  TransferResult await(const std::shared_ptr<Transfer>& transfer, std::function<void()> start, milliseconds limit) {
+    if (on_ui_thread()) {
+      start();
       while (!transfer->is_done()) g_main_context_iteration(nullptr, TRUE);
     } else {
-      dispatch_([transfer, type, limit, max_bytes, chosen_under] {
-        start_transfer(transfer, type, limit, max_bytes, chosen_under);
-      });
+      dispatch_(std::move(start));
       std::unique_lock<std::mutex> lock(transfer->mutex);
       if (!transfer->cv.wait_for(lock, limit + kMainLoopGrace, [&] { return transfer->done; }))
         return {ReadOutcome::Failed, {}, {}, "the main loop did not answer in time"};
     }
     std::lock_guard<std::mutex> guard(transfer->mutex);
-    if (transfer->stale) offered_.reset();
-    return {transfer->outcome,    std::move(transfer->data), std::move(transfer->data_type), transfer->error,
-            transfer->sent_under, transfer->stale};
+    return result_of(*transfer);
+  }
+
+  // Takes the outcome of a done transfer; its mutex is held by the caller.
+  TransferResult result_of(Transfer& transfer) {
+    if (transfer.stale) offered_.reset();
+    return {transfer.outcome,    std::move(transfer.data), std::move(transfer.data_type), transfer.error,
+            transfer.sent_under, transfer.stale};
   }
 
   MainLoopDispatch dispatch_;

@@ -16,7 +16,9 @@
 // threads. The type list is read once per owner: while the owner-change count
 // stays the same, a handle answers it from the last read. A text or image
 // type chosen from a list is asked only of the owner that listed it: when the
-// clipboard changed hands in between, the new owner's list is read first.
+// clipboard changed hands in between, the new owner's list is read first. A
+// text read under a new owner hands both reads to the main loop at once: the
+// main loop asks for the text as soon as the list is in.
 //
 // Thread safety: as Clipboard; the main loop must be running (or be run by
 // the calling thread) for any operation to complete.

@@ -2,6 +2,9 @@
 // Every call posts owned work to the UI thread, where the liveness flag is
 // checked before anything of the application is touched.
 
+#include <atomic>
+#include <memory>
+
 #include "platform/gtk/main_thread.h"
 #include "platform/gtk/webview_impl.h"
 
@@ -17,9 +20,17 @@ class GtkAppHandle : public AppHandle {
 
   bool emit(std::string_view event, const Json& payload) override {
     if (!alive_->load()) return false;
-    return post_to_main_thread([alive = alive_, impl = impl_, name = std::string(event), payload] {
-      if (alive->load()) impl->emit_on_ui(name, payload);
-    });
+    on_the_way_->fetch_add(1);
+    const bool posted = post_to_main_thread(
+        [alive = alive_, impl = impl_, on_the_way = on_the_way_, name = std::string(event), payload] {
+          // The last of the events posted so far sends the batch at once,
+          // so it costs no further turn of the main loop; those posted
+          // together (run in one turn) still go as one batch.
+          const bool last = on_the_way->fetch_sub(1) == 1;
+          if (alive->load()) impl->emit_on_ui(name, payload, last);
+        });
+    if (!posted) on_the_way_->fetch_sub(1);
+    return posted;
   }
   std::shared_ptr<Window> get_window(std::string_view label) override {
     if (!alive_->load() || label != label_) return nullptr;
@@ -43,6 +54,8 @@ class GtkAppHandle : public AppHandle {
   const Alive alive_;
   const std::string label_;
   const std::shared_ptr<Window> window_;
+  // Events posted to the UI thread and not yet taken there.
+  const std::shared_ptr<std::atomic<int>> on_the_way_ = std::make_shared<std::atomic<int>>(0);
 };
 
 }  // namespace

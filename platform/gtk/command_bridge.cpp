@@ -44,11 +44,17 @@ bool Impl::is_our_page() const {
   return origin_of(webkit_web_view_get_uri(webview)) == page_origin();
 }
 
-void Impl::emit_on_ui(const std::string& event, const Json& payload) {
+void Impl::emit_on_ui(const std::string& event, const Json& payload, bool send_now) {
   if (!webview) return;
   auto it = listeners.find(event);
   if (it != listeners.end() && !it->second.empty()) {
-    send_later(event, script_literal(payload));
+    if (!send_now) {
+      send_later(event, script_literal(payload));
+      return;
+    }
+    // A send already scheduled for what waits finds the outbox empty.
+    outbox.add(script_literal(event), script_literal(payload));
+    send_outbox();
     return;
   }
   // The page is not listening yet (or not loaded): script run now would be

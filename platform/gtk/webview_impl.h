@@ -70,7 +70,10 @@ struct WebviewApp::Impl {
 
   std::string page_origin() const { return options.page_scheme + "://" + options.page_host; }
   bool is_our_page() const;
-  void emit_on_ui(const std::string& event, const Json& payload);
+  // With `send_now`, the event and those waiting in the outbox go at once
+  // instead of on the next main-loop turn (the caller knows no further
+  // event of this turn is on its way).
+  void emit_on_ui(const std::string& event, const Json& payload, bool send_now = false);
   // Sends the events held for `event`, oldest first, ahead of any later one.
   void flush_held(const std::string& event);
   void send_later(const std::string& event, const std::string& payload_json);

@@ -3,6 +3,11 @@
 // The active window of the X11 display: the window the root window's
 // _NET_ACTIVE_WINDOW names, its class and its title.
 //
+// Every question reads which window is active (one round trip); what the
+// X11 probe read of that window is kept while it stays the active one and
+// reports no change of that property, so each answer is what a fresh read
+// would give.
+//
 // Thread safety: a probe belongs to the thread that opened it. Its X
 // connection is opened once and kept; only that thread may call it.
 

@@ -266,6 +266,68 @@ TEST(X11ActiveWindowProbe, AStaleOrMissingActiveWindowGivesNothing) {
   EXPECT_EQ(probe->active_window_class(), "Live");
 }
 
+// What the probe keeps of the active window is dropped the moment the window
+// changes it: every answer right after a change, with no wait, is the new one.
+TEST(X11ActiveWindowProbe, KeptAnswersFollowEveryChangeOfTheActiveWindow) {
+  VirtualDisplay x(false);
+  ASSERT_TRUE(x.ready());
+  auto probe = open_x11_active_window_probe();
+  Display* d = x.display();
+  const Atom active = XInternAtom(d, "_NET_ACTIVE_WINDOW", False);
+  const Atom net_name = XInternAtom(d, "_NET_WM_NAME", False);
+  const Atom utf8 = XInternAtom(d, "UTF8_STRING", False);
+  const auto set_active = [&](unsigned long id) {
+    XChangeProperty(d, DefaultRootWindow(d), active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&id), 1);
+    XSync(d, False);
+  };
+  const auto set_text = [&](Window w, Atom name, Atom type, const std::string& text) {
+    XChangeProperty(d, w, name, type, 8, PropModeReplace, reinterpret_cast<const unsigned char*>(text.data()),
+                    static_cast<int>(text.size()));
+    XSync(d, False);
+  };
+
+  const Window editor =
+      x.open_window(std::pair<std::string, std::string>{"ed", "Editor"}, std::string("one"), std::nullopt);
+  const Window browser =
+      x.open_window(std::pair<std::string, std::string>{"fx", "firefox"}, std::string("tab a"), std::nullopt);
+  set_active(editor);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(probe->active_window_class(), "Editor");
+    ASSERT_EQ(probe->active_window_title(), "one");
+    ASSERT_EQ(probe->active_window_pid(), std::nullopt);
+  }
+
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::optional<std::string> klass;
+    std::optional<std::string> title;
+    std::optional<std::uint64_t> pid;
+  };
+  const Step steps[] = {
+      {"the title changes", [&] { set_text(editor, net_name, utf8, "two"); }, "Editor", "two", std::nullopt},
+      {"the class changes", [&] { set_text(editor, XA_WM_CLASS, XA_STRING, std::string("ed\0Renamed\0", 11)); },
+       "Renamed", "two", std::nullopt},
+      {"the pid appears", [&] { x.set_pid(editor, 77); XSync(d, False); }, "Renamed", "two", 77},
+      {"_NET_WM_NAME goes", [&] { XDeleteProperty(d, editor, net_name); XSync(d, False); }, "Renamed", "", 77},
+      {"WM_NAME is set", [&] { set_text(editor, XA_WM_NAME, XA_STRING, "Caf\xE9"); }, "Renamed", "Caf\xC3\xA9", 77},
+      {"another window is active", [&] { set_active(browser); }, "firefox", "tab a", std::nullopt},
+      {"its title changes", [&] { set_text(browser, net_name, utf8, "tab b"); }, "firefox", "tab b", std::nullopt},
+      {"the first is active again", [&] { set_active(editor); }, "Renamed", "Caf\xC3\xA9", 77},
+      {"no window is active", [&] { set_active(None); }, std::nullopt, std::nullopt, std::nullopt},
+      {"the browser again", [&] { set_active(browser); }, "firefox", "tab b", std::nullopt},
+      {"it is destroyed, still named", [&] { XDestroyWindow(d, browser); XSync(d, False); }, std::nullopt, std::nullopt,
+       std::nullopt},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    EXPECT_EQ(probe->active_window_class(), step.klass) << step.what;
+    EXPECT_EQ(probe->active_window_title(), step.title) << step.what;
+    EXPECT_EQ(probe->active_window_pid(), step.pid) << step.what;
+  }
+}
+
 TEST(X11ActiveWindowProbe, NoDisplayGivesNothing) {
   unsetenv("DISPLAY");
   auto without = open_x11_active_window_probe();
