@@ -16,8 +16,8 @@ millisecond or so, in
 
 CPU is the scheduler's run time of every thread of each process over a
 window of WINDOW_S seconds from the copy, less the median of idle windows of
-the same length taken between the copies; the shell's UI thread is shown apart,
-and its other threads by name below it. Prints medians, never asserts.
+the same length taken between the copies; below each process its main thread
+(the shell's UI thread) is shown apart, and its other threads by name. Prints medians, never asserts.
 
     bench/capture/store_run.sh [--copies 20] [--histories 0,250]
 """
@@ -94,10 +94,10 @@ def main_thread_seconds(pid):
         return 0.0
 
 
-def shell_thread_seconds(pid):
-    """CPU seconds of the shell's threads other than the UI thread, by
-    thread name (the unnamed ones, the watcher among them, carry the
-    program's name)."""
+def thread_seconds(pid, role):
+    """CPU seconds of a process's threads other than its main thread, by
+    thread name under the role (the unnamed ones carry the program's name:
+    the shell's watcher, the web process's allocator scavenger)."""
     by_name = {}
     try:
         tasks = os.listdir(f"/proc/{pid}/task")
@@ -113,16 +113,18 @@ def shell_thread_seconds(pid):
                 seconds = int(f.read().split()[0]) / 1e9
         except (FileNotFoundError, ProcessLookupError):
             continue
-        by_name[f"  {name}"] = by_name.get(f"  {name}", 0.0) + seconds
+        key = f"{role}:  {name}"
+        by_name[key] = by_name.get(key, 0.0) + seconds
     return by_name
 
 
 def snapshot(roles):
-    """CPU seconds per process, the shell's UI thread on its own, and the
-    shell's other threads by name."""
+    """CPU seconds per process, each process's main thread on its own (the
+    shell's is its UI thread), and its other threads by name."""
     figures = {role: cpu_seconds(pid) for role, pid in roles.items()}
-    figures["shell UI"] = main_thread_seconds(roles["shell"])
-    figures.update(shell_thread_seconds(roles["shell"]))
+    for role, pid in roles.items():
+        figures[f"{role}:main" if role != "shell" else "shell:UI"] = main_thread_seconds(pid)
+        figures.update(thread_seconds(pid, role))
     return figures
 
 
@@ -240,17 +242,22 @@ def run_history(history, copies):
             profiler.wait()
         print(f"history of {history} clips, {copies} copies, window hidden:")
         total_extra = []
-        threads = sorted({key for w in idle + spent for key in w if key.startswith("  ")})
-        for role in ("shell", "shell UI", *threads, "web", "network"):
-            base = statistics.median(w.get(role, 0.0) for w in idle)
-            extra = [(w.get(role, 0.0) - base) * 1000 for w in spent]
-            if role.startswith("  ") and max(abs(statistics.median(extra)), base * 1000) < 0.05:
-                continue  # a thread that does nothing here
-            print(f"  CPU {role:8s} {statistics.median(extra):7.1f} ms per capture "
-                  f"(idle {base * 1000 / WINDOW_S:.1f} ms/s)")
+        def rows(role):
+            main = f"{role}:main" if role != "shell" else "shell:UI"
+            others = sorted({key for w in idle + spent for key in w if key.startswith(f"{role}:  ")})
+            return [role, main, *others]
+        for role in ("shell", "web", "network"):
+            for row in rows(role):
+                base = statistics.median(w.get(row, 0.0) for w in idle)
+                extra = [(w.get(row, 0.0) - base) * 1000 for w in spent]
+                if row != role and max(abs(statistics.median(extra)), base * 1000) < 0.05:
+                    continue  # a thread that does nothing here
+                label = row if row == role else "  " + row.split(":", 1)[1]
+                print(f"  CPU {label:20s} {statistics.median(extra):7.2f} ms per capture "
+                      f"(idle {base * 1000 / WINDOW_S:.1f} ms/s)")
         for w in spent:
             total_extra.append(sum((w[r] - statistics.median(i[r] for i in idle)) * 1000 for r in roles))
-        print(f"  CPU all      {statistics.median(total_extra):7.1f} ms per capture")
+        print(f"  CPU {'all':20s} {statistics.median(total_extra):7.2f} ms per capture")
         if to_journal:
             print(f"  copy -> capture journal: median {statistics.median(to_journal):.0f} ms, "
                   f"max {max(to_journal):.0f} ms ({len(to_journal)} of {copies})")

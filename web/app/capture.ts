@@ -6,7 +6,7 @@ import type { SecretKind } from "../logic/secrets";
 import type { ClipRecord, ClipType } from "../sync/types";
 import type { PendingSecret } from "../vault/pendingSecret";
 import type { ClipboardChangePayload } from "./bridge";
-import { cutHistory } from "../logic/historyCut";
+import { maxHistoryClips } from "../logic/historyCut";
 import { normalizeStoredClip } from "./storage";
 
 export type { PendingSecret } from "../vault/pendingSecret";
@@ -139,8 +139,28 @@ export function screenCapture(payload: ClipboardChangePayload, context: CaptureC
  * cuts the history (the oldest unpinned entries go first).
  */
 export function insertCapturedClip(clips: readonly ClipRecord[], clip: ClipRecord): ClipRecord[] {
-  const rest = clips.filter((entry) => entry.content_hash !== clip.content_hash);
-  return cutHistory([clip, ...rest]);
+  // One walk to count and one to build: a capture makes the new list and nothing else.
+  const hash = clip.content_hash;
+  let length = 1;
+  let pinned = clip.is_pinned ? 1 : 0;
+  for (const entry of clips) {
+    if (entry.content_hash === hash) continue;
+    length++;
+    if (entry.is_pinned) pinned++;
+  }
+  // The unpinned entries kept, from the top, as cutHistory keeps them.
+  let unpinnedRoom = length <= maxHistoryClips ? length : Math.max(0, maxHistoryClips - pinned);
+  const next: ClipRecord[] = [];
+  for (let i = -1; i < clips.length; i++) {
+    const entry = i < 0 ? clip : clips[i];
+    if (i >= 0 && entry.content_hash === hash) continue;
+    if (entry.is_pinned) next.push(entry);
+    else if (unpinnedRoom > 0) {
+      next.push(entry);
+      unpinnedRoom--;
+    }
+  }
+  return next;
 }
 
 /**

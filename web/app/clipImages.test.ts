@@ -5,6 +5,7 @@ import { createClipImages, maxStoredThumbnailChars, storedClip, withoutFullImage
 import { memoryImageStore } from "./imageStore";
 import type { ImageStore } from "./imageStore";
 import { clip } from "./testing/fakeShell";
+import { listChange } from "../logic/listChange";
 
 const picture = (n: number) => "data:image/png;base64," + String(n).padStart(4, "0").repeat(20_000);
 const imageClip = (n: number, extra: Partial<ClipRecord["metadata"]> = {}) =>
@@ -21,18 +22,14 @@ function harness(store: ImageStore = memoryImageStore()) {
   const images = createClipImages({
     store,
     thumbnail: async (dataUrl) => `thumb:${dataUrl.slice(22, 26)}`,
-    update: (change) => {
-      const before = list;
-      list = images.offload(change(list));
-      images.collect(before, list);
-    },
+    update: (change) => set(change(list)),
     pictureLost: () => lost++,
   });
-  const set = (next: ClipRecord[]) => {
-    const before = list;
-    list = images.offload(next);
-    images.collect(before, list);
-  };
+  function set(next: ClipRecord[]) {
+    const { added, removed } = listChange(list, next);
+    list = images.offload(next, added);
+    images.collect(removed, list);
+  }
   return { images, store, set, list: () => list, lost: () => lost };
 }
 

@@ -74,29 +74,40 @@ export function createClipImages(options: ClipImagesOptions) {
     replaceThumbnail(hash, undefined, await options.thumbnail(picture));
   }
 
-  /** The list with every full picture moved out (the same list when there was none). */
-  function offload(clips: ClipRecord[]): ClipRecord[] {
-    let changed = false;
-    const next = clips.map((clip) => {
+  /**
+   * The list with every full picture moved out (the same list when there was
+   * none). Only the entries of `added` are looked at (all of the list by
+   * default): a list that went through here holds no full picture, so after a
+   * change only its new entries can.
+   */
+  function offload(clips: ClipRecord[], added: readonly ClipRecord[] = clips): ClipRecord[] {
+    let next = clips;
+    for (const clip of added) {
       const picture = isImageClip(clip) ? clip.metadata?.imageBase64 : undefined;
-      if (typeof picture !== "string" || !picture) return clip;
-      changed = true;
+      if (typeof picture !== "string" || !picture) continue;
+      const index = next.indexOf(clip);
+      if (index < 0) continue;
       const hash = clip.content_hash;
       if (!unsaved.has(hash)) {
         unsaved.set(hash, picture);
         void later(() => keep(hash, picture));
       }
+      if (next === clips) next = clips.slice();
       // Until its thumbnail is made, the card shows an image icon: a picture
       // drawn by the engine would stay decoded in its memory cache.
-      return withoutFullImage(clip, clip.metadata?.thumbnailBase64 ?? null);
-    });
-    return changed ? next : clips;
+      next[index] = withoutFullImage(clip, clip.metadata?.thumbnailBase64 ?? null);
+    }
+    return next;
   }
 
-  /** Drops the pictures of image clips that left the list. */
-  function collect(before: readonly ClipRecord[], after: readonly ClipRecord[]): void {
-    const kept = new Set(after.filter(isImageClip).map((clip) => clip.content_hash));
-    const gone = [...new Set(before.filter((clip) => isImageClip(clip) && !kept.has(clip.content_hash)).map((c) => c.content_hash))];
+  /** Drops the pictures of the image clips among `removed` (clips that left the list) that no image clip of `after` has. */
+  function collect(removed: readonly ClipRecord[], after: readonly ClipRecord[]): void {
+    const gone: string[] = [];
+    for (const clip of removed) {
+      const hash = clip.content_hash;
+      if (!isImageClip(clip) || gone.includes(hash)) continue;
+      if (!after.some((entry) => isImageClip(entry) && entry.content_hash === hash)) gone.push(hash);
+    }
     if (gone.length === 0) return;
     for (const hash of gone) unsaved.delete(hash);
     void later(() => options.store.remove(gone));

@@ -97,16 +97,23 @@ export interface VisibleQuery {
   collections: ReadonlyMap<string, CollectionRecord>;
 }
 
-/** The clips the picker shows, in stored order. */
-export function visibleClips(clips: readonly ClipRecord[], query: VisibleQuery): ClipRecord[] {
+/**
+ * The clips the picker shows, in stored order: the list itself when the
+ * query leaves every clip in (the usual picker, and every capture while it
+ * waits hidden), so that working it out again costs nothing.
+ */
+export function visibleClips(clips: readonly ClipRecord[], query: VisibleQuery): readonly ClipRecord[] {
   const needle = query.search.trim().toLowerCase();
-  return clips.filter((clip) => {
-    if (query.activeCollectionId && query.filter !== "secret" && clip.collection_id !== query.activeCollectionId) {
-      return false;
-    }
-    if (!passesFilter(clip, query.filter)) return false;
-    return !needle || clipSearchText(clip, query.collections).includes(needle);
-  });
+  const collection = query.filter !== "secret" ? query.activeCollectionId : null;
+  if (query.filter === "all" && !needle && !collection) return clips;
+  const shown: ClipRecord[] = [];
+  for (const clip of clips) {
+    if (collection && clip.collection_id !== collection) continue;
+    if (!passesFilter(clip, query.filter)) continue;
+    if (needle && !clipSearchText(clip, query.collections).includes(needle)) continue;
+    shown.push(clip);
+  }
+  return shown;
 }
 
 // The list renders every card's time against the same `now` until the clock

@@ -21,6 +21,7 @@
 // nothing is lost or doubled.
 
 import { cutHistory, maxHistoryClips } from "../logic/historyCut";
+import { listChange } from "../logic/listChange";
 import { salvageArray } from "../logic/salvageArray";
 import { orderRanks } from "../logic/storedOrder";
 import { storedClip } from "./clipImages";
@@ -102,6 +103,12 @@ interface Known {
   length: number;
   /** The first key of the last save and its record text, checked before the next. */
   top: [string, string] | null;
+  /**
+   * The list the last save stored whole, when each of its clips is stored
+   * under the key it keeps (see saveChange); null when the next save plans
+   * every record again.
+   */
+  saved: readonly ClipRecord[] | null;
 }
 
 let known: Known | null = null;
@@ -172,7 +179,7 @@ function readRecords(store: Storage): Read {
 }
 
 function remember(store: Storage, records: Map<string, Held>): Known {
-  known = { store, records, length: store.length, top: null };
+  known = { store, records, length: store.length, top: null, saved: null };
   return known;
 }
 
@@ -320,6 +327,8 @@ interface Plan {
   ranks: number[];
   /** Keys taken over from records this save lets go: what they hold is no clip of the list. */
   reused: Set<string>;
+  /** Every clip has an id of its own and is stored under the key it keeps: a later save can go by the change alone. */
+  keyed: boolean;
 }
 
 /** Each clip's key, clip text and rank, in list order. */
@@ -332,8 +341,12 @@ function plan(state: Known, clips: readonly ClipRecord[], reduced: boolean): Pla
   const fresh: number[] = [];
   const placed: ClipRecord[] = [];
   const reused = new Set<string>();
+  let keyed = true;
   clips.forEach((clip, index) => {
-    if (!clip || typeof clip !== "object" || Array.isArray(clip)) return;
+    if (!clip || typeof clip !== "object" || Array.isArray(clip)) {
+      keyed = false;
+      return;
+    }
     let text: string;
     let id = clip.id;
     if (!usableId(id)) {
@@ -343,6 +356,7 @@ function plan(state: Known, clips: readonly ClipRecord[], reduced: boolean): Pla
     } else text = storedClipJson(clip);
     if (reduced) text = withoutInlinePicture(text);
     let key = usableId(clip.id) ? baseKey(clip) : clipKeyPrefix + id;
+    if (!usableId(clip.id) || used.has(key)) keyed = false;
     for (let n = 2; used.has(key); n++) key = `${clipKeyPrefix}${id}#${n}`;
     used.add(key);
     const record = state.records.get(key);
@@ -369,7 +383,7 @@ function plan(state: Known, clips: readonly ClipRecord[], reduced: boolean): Pla
       if (usableId(placed[i].id)) clipKey.set(placed[i], free[f]);
     }
   }
-  return { keys, wanted: used, texts, ranks: orderRanks(held), reused };
+  return { keys, wanted: used, texts, ranks: orderRanks(held), reused, keyed };
 }
 
 function baseKey(clip: ClipRecord): string {
@@ -402,7 +416,13 @@ function withoutInlinePicture(text: string): string {
  * record did not fit.
  */
 function writeHistory(store: Storage, state: Known, clips: readonly ClipRecord[], keepAll = false): boolean {
-  if (apply(store, state, plan(state, cutHistory(clips, maxLocalClips), false))) return true;
+  state.saved = null;
+  const whole = withinBound(clips);
+  const planned = plan(state, whole, false);
+  if (apply(store, state, planned)) {
+    if (planned.keyed) state.saved = whole;
+    return true;
+  }
   if (keepAll) return false;
   const reduced = plan(state, cutHistory(clips, fallbackLocalClips), true);
   // Room: the clips past the newest 120 go, and come back when that did not help.
@@ -455,6 +475,61 @@ function apply(store: Storage, state: Known, { keys, wanted, texts, ranks, reuse
   return written;
 }
 
+/** The list cut to the history's bound; the list itself when it is within it. */
+function withinBound(clips: readonly ClipRecord[]): readonly ClipRecord[] {
+  return clips.length > maxLocalClips ? cutHistory(clips, maxLocalClips) : clips;
+}
+
+/**
+ * Saves a list that differs from the last one saved whole only by clips let
+ * go and at most one new clip at the top, and gives true; gives false, having
+ * written nothing, for any other list (or when the write does not fit), which
+ * the whole plan then saves. This is the save of a capture, a delete or a
+ * cut: the clips the list kept are stored as they are, under their keys and
+ * ranks, so only the change is looked at. The result is what the whole plan
+ * stores: the new clip takes the key of the one record let go, or its own
+ * key when none is, and one more than the rank below it.
+ */
+function saveChange(store: Storage, state: Known, clips: readonly ClipRecord[]): boolean {
+  const saved = state.saved;
+  if (!saved) return false;
+  const { added, removed, addedOnTop } = listChange(saved, clips);
+  if (!addedOnTop || added.length > 1 || (added.length === 1 && removed.length > 1)) return false;
+  const keyOf = (clip: ClipRecord) => clipKey.get(clip) ?? "";
+  for (const clip of removed) if (!state.records.has(keyOf(clip))) return false;
+  let top: [string, string] | null = null;
+  if (added.length === 1) {
+    const clip = added[0];
+    if (!clip || typeof clip !== "object" || Array.isArray(clip) || !usableId(clip.id)) return false;
+    const own = baseKey(clip);
+    if (state.records.has(own)) return false;
+    const below = clips.length > 1 ? state.records.get(keyOf(clips[1])) : undefined;
+    if (clips.length > 1 && !below) return false;
+    const rank = below ? below.rank + 1 : 1;
+    if (below && !(Number.isFinite(rank) && rank > below.rank)) return false;
+    const key = removed.length === 1 ? keyOf(removed[0]) : own;
+    const text = storedClipJson(clip);
+    const record = recordText(rank, text);
+    if (!put(store, key, record)) return false;
+    state.records.set(key, { rank, clip: text });
+    if (key !== own) clipKey.set(clip, key);
+    top = [key, record];
+  } else {
+    for (const clip of removed) {
+      const key = keyOf(clip);
+      store.removeItem(key);
+      state.records.delete(key);
+    }
+    const first = clips.length > 0 ? keyOf(clips[0]) : null;
+    const held = first === null ? undefined : state.records.get(first);
+    if (first !== null && held) top = state.top?.[0] === first ? state.top : [first, recordText(held.rank, held.clip)];
+  }
+  state.top = top;
+  state.length = store.length;
+  state.saved = clips;
+  return true;
+}
+
 function put(store: Storage, key: string, text: string): boolean {
   try {
     store.setItem(key, text);
@@ -469,13 +544,16 @@ function put(store: Storage, key: string, text: string): boolean {
  * clips go without their full pictures, which the picture store keeps. Only
  * the records that changed since the last save are written. When storage is
  * full, the newest 120 are kept. The list given is never changed, and the
- * save never throws.
+ * save never throws. Like every list of the history, the list given is not
+ * changed afterwards either: the next save compares with it.
  */
 export function saveLocalClips(clips: readonly ClipRecord[]): void {
   const store = storage();
   if (!store) return;
   try {
-    writeHistory(store, knownRecords(store), clips);
+    const state = knownRecords(store);
+    const whole = withinBound(clips);
+    if (!saveChange(store, state, whole)) writeHistory(store, state, whole);
   } catch (error) {
     warn(`the history could not be saved: ${String(error)}`);
     known = null;

@@ -352,6 +352,12 @@ describe("saving the history clip by clip", { timeout: 60_000 }, () => {
           // An upload moves a clip to its server id (over its old record); a second one changes nothing.
           if (s.op === "upload") expect(written <= 1 && removed === 0).toBe(true);
           expect(storedHistory()).toEqual(JSON.parse(JSON.stringify(cutHistory(clips, maxHistoryClips).map(storedClip))));
+          // A save that went by the change alone left what planning every record stores.
+          const settled = snapshot();
+          forgetStoredHistory();
+          const again = recordOps(() => saveLocalClips(clips));
+          expect(again).toHaveLength(0);
+          expect(snapshot()).toEqual(settled);
         }
         forgetStoredHistory();
         expect(loadLocalClips()).toEqual(asWholeList(clips));

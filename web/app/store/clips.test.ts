@@ -39,6 +39,33 @@ describe("the capture journal", () => {
     state.update((clips) => clips.map((c) => (c === b ? { ...b, id: "server-b" } : c)));
     expect(dropped).toEqual(["h-a"]);
   });
+
+  it("drops the line of a clip the cut lets go: the oldest on a full history, or the new one among pinned clips only", async () => {
+    const dropped: string[] = [];
+    const journal = { keep: async () => {}, take: async () => [], drop: async (hash: string) => void dropped.push(hash) };
+    const capture = (state: ReturnType<typeof createClipsState>, hash: string) => {
+      const captured = clip({ content: hash, content_hash: hash });
+      state.update((clips) => insertCapturedClip(clips, captured));
+      state.keepCaptured(captured);
+    };
+    const full = createClipsState(createTimers(), { journal });
+    await full.recovered;
+    for (let i = 0; i < 252; i++) capture(full, `h${i}`);
+    expect(dropped).toEqual(["h0", "h1"]);
+    // Copied again: the older copy goes, its content stays.
+    capture(full, "h100");
+    expect(dropped).toEqual(["h0", "h1"]);
+
+    localStorage.clear();
+    forgetStoredHistory();
+    dropped.length = 0;
+    const pinned = createClipsState(createTimers(), { journal });
+    await pinned.recovered;
+    pinned.update(() => Array.from({ length: 250 }, (_, i) => clip({ is_pinned: true, content_hash: `p${i}` })));
+    capture(pinned, "new");
+    expect(pinned.list.get()).toHaveLength(250);
+    expect(dropped).toEqual(["new"]);
+  });
 });
 
 describe("the settled capture number", () => {

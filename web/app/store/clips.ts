@@ -8,6 +8,7 @@ import type { JournalEntry } from "../bridge";
 import { recoverCaptures } from "../capture";
 import { copiedMarkMs } from "../clipActions";
 import { createClipImages, storedClip } from "../clipImages";
+import { listChange } from "../../logic/listChange";
 import { openImageStore } from "../imageStore";
 import type { ImageStore } from "../imageStore";
 import { makeThumbnail } from "../thumbnails";
@@ -94,24 +95,32 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
    */
   function update(change: (clips: ClipRecord[]) => ClipRecord[]): void {
     const before = list.get();
-    const next = images.offload(change(before));
-    if (next === before) return;
+    const changed = change(before);
+    if (changed === before) return;
+    // What came and went: a capture's work is its own clip and the one it lets go, not the whole list.
+    const { added, removed } = listChange(before, changed);
+    const next = images.offload(changed, added);
     list.set(next);
     saveLocalClips(next);
-    images.collect(before, next);
-    if (journaled.size > 0) dropGone(next);
+    images.collect(removed, next);
+    if (journaled.size > 0) dropGone(removed, next);
   }
 
-  function dropGone(next: readonly ClipRecord[]): void {
-    const held = new Set(next.map((clip) => clip.content_hash));
+  /** Drops the journal lines of content that left the list with `removed` and that `next` no longer holds. */
+  function dropGone(removed: readonly ClipRecord[], next: readonly ClipRecord[]): void {
     const gone: string[] = [];
-    let unsettled = false;
-    for (const [hash, seq] of journaled) {
-      if (held.has(hash)) continue;
+    for (const clip of removed) {
+      const hash = clip.content_hash;
+      if (!journaled.has(hash) || gone.includes(hash) || holds(next, hash)) continue;
       gone.push(hash);
-      if (seq > storedSeq) unsettled = true;
     }
+    dropJournaled(gone);
+  }
+
+  function dropJournaled(gone: readonly string[]): void {
     if (gone.length === 0) return;
+    let unsettled = false;
+    for (const hash of gone) if (journaled.get(hash)! > storedSeq) unsettled = true;
     // In the same turn as the save that let them go, so both are committed together.
     if (unsettled) storeSeq();
     for (const hash of gone) {
@@ -139,6 +148,8 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
     journaled.delete(clip.content_hash);
     journaled.set(clip.content_hash, captureSeq);
     if (journaled.size > 300) journaled.delete(journaled.keys().next().value!);
+    // A clip the cut let go at once (the history is full of pinned clips) leaves the journal as it came.
+    if (!holds(list.get(), clip.content_hash)) dropJournaled([clip.content_hash]);
   }
 
   return {
@@ -157,6 +168,12 @@ export function createClipsState(timers: Timers, options: ClipsOptions = {}) {
     /** Resolves when the picture work started so far is done. */
     imagesSettled: images.settled,
   };
+}
+
+/** Whether a clip of `clips` has the content hash; the newest are looked at first, where a new copy is. */
+function holds(clips: readonly ClipRecord[], hash: string): boolean {
+  for (const clip of clips) if (clip.content_hash === hash) return true;
+  return false;
 }
 
 export type ClipsState = ReturnType<typeof createClipsState>;
