@@ -258,11 +258,16 @@ class OnSway(unittest.TestCase):
         # The webview's processes start with libraries preloaded for their
         # symbol look-ups; the clipboard watch the program started after them,
         # and every copy's reader it runs, load only their own.
-        by_name = {}
+        # A copy's reader may be running, or just ending, as they are listed.
+        preloads = {}
         for pid in child_pids(program.pid):
-            by_name.setdefault(os.path.basename(os.readlink(f"/proc/{pid}/exe")), []).append(pid)
-        self.assertNotEqual(preload_of(by_name["WebKitWebProcess"][0]), "")
-        self.assertEqual([preload_of(pid) for pid in by_name.get("wl-paste", [])], [""], by_name)
+            try:
+                name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
+                preloads.setdefault(name, set()).add(preload_of(pid))
+            except OSError:
+                continue
+        self.assertNotIn("", preloads["WebKitWebProcess"])
+        self.assertEqual(preloads.get("wl-paste"), {""}, preloads)
         clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
                            message="both copies in the history")
         self.assertEqual(sorted(c["clip_type"] for c in clips), ["image", "text"])
