@@ -38,6 +38,11 @@ def environment(pid):
         return dict(entry.decode(errors="replace").partition("=")[::2] for entry in f.read().split(b"\0") if entry)
 
 
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if "/" in line}
+
+
 def resolved(path):
     """Each library a program loads of itself, by the name it asks for, as
     its file."""
@@ -71,18 +76,23 @@ class ShellWindow(desktop.DesktopTestCase):
         shot = os.path.join(self.tmp, "page.png")
         desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
                            message="the page rendered")
-        # The page is drawn in software in the web process: the window's
-        # process has loaded no GL driver (Mesa's brings LLVM with it), and the
-        # web process has its own.
+        # The page is drawn in software in the web process, and neither
+        # process has loaded a GL driver (Mesa's brings LLVM with it): the web
+        # process opens its EGL display on the program's own vendor, which
+        # has no GL.
         self.assertEqual(desktop.gl_drivers(program.pid), set())
         web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
         self.assertEqual(len(web), 1)
-        self.assertNotEqual(desktop.gl_drivers(web[0]), set())
+        self.assertEqual(desktop.gl_drivers(web[0]), set())
+        self.assertIn(desktop.EGL_VENDOR, mapped_files(web[0]))
         # The webview's processes find their libraries' symbols in the
         # libraries the program names first: they are started with those
-        # preloaded, each one a library they load anyway, so nothing is added.
-        first = environment(web[0]).get("LD_PRELOAD", "").split()
-        self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
+        # preloaded, each one a library they load anyway, and then the EGL
+        # vendor.
+        preload = environment(web[0]).get("LD_PRELOAD", "").split()
+        self.assertEqual(preload[-1:], [desktop.EGL_VENDOR], preload)
+        first = preload[:-1]
+        self.assertGreater(len(first), 3, preload)
         # A sanitizer build keeps the usual order in its own link: its
         # runtime must come first.
         if not desktop.sanitized_build():
@@ -90,7 +100,7 @@ class ShellWindow(desktop.DesktopTestCase):
         network = [pid for pid in children(program.pid) if "WebKitNetworkProcess" in cmdline(pid)]
         self.assertEqual(len(network), 1)
         for pid in (web[0], network[0]):
-            self.assertEqual(environment(pid).get("LD_PRELOAD", "").split(), first)
+            self.assertEqual(environment(pid).get("LD_PRELOAD", "").split(), preload)
             own = resolved(os.readlink(f"/proc/{pid}/exe"))
             self.assertEqual([name for name in first if name not in own], [])
         # The window cannot be made smaller than its minimum size.
