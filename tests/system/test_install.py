@@ -275,8 +275,8 @@ class StartedAsADesktopStartsIt(desktop.DesktopTestCase):
         self.assertIn(f'WM_CLASS(STRING) = "{menu.get_startup_wm_class()}"', props)
         # The installed program gives its web process the installed EGL
         # vendor, and no GL driver is loaded.
-        web = [int(p) for p in open(f"/proc/{pid}/task/{pid}/children").read().split()
-               if os.readlink(f"/proc/{p}/exe").endswith("/WebKitWebProcess")]
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            web = [int(p) for p in f.read().split() if os.readlink(f"/proc/{p}/exe").endswith("/WebKitWebProcess")]
         self.assertEqual(len(web), 1)
         with open(f"/proc/{web[0]}/maps") as f:
             mapped = {line.split()[-1] for line in f if "/" in line}
