@@ -1,7 +1,9 @@
 """The built program as a desktop sees it: its window, its page, closing to
 the tray, a second start, and a failed start."""
 
+import json
 import os
+import shutil
 import subprocess
 import time
 
@@ -110,6 +112,28 @@ class ShellWindow(desktop.DesktopTestCase):
         self.assertGreaterEqual(geometry["width"], 440)
         self.assertGreaterEqual(geometry["height"], 420)
         self.assertIsNone(program.proc.poll())
+
+    def test_a_broken_egl_vendor_still_brings_the_page_up(self):
+        # Beside a copy of the program, a vendor description naming a library
+        # that is not there: the web process given it cannot open its display
+        # and ends, and the one started after it takes the usual GL driver.
+        folder = os.path.join(self.tmp, "program")
+        os.mkdir(folder)
+        program_copy = os.path.join(folder, "quillane-desktop")
+        shutil.copy2(desktop.PROGRAM, program_copy)
+        shutil.copy2(desktop.EGL_VENDOR, folder)
+        with open(os.path.join(folder, "quillane-egl-vendor.json"), "w") as f:
+            json.dump({"file_format_version": "1.0.0", "ICD": {"library_path": os.path.join(folder, "missing.so")}}, f)
+        program = self.processes.start([program_copy], env=self.x.env)
+        window = desktop.wait_until(lambda: self.x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                    timeout=20, message="the main window")[0]
+        shot = os.path.join(self.tmp, "page.png")
+        desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=30, interval=0.5,
+                           message="the page rendered")
+        web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
+        self.assertEqual(len(web), 1)
+        self.assertNotEqual(desktop.gl_drivers(web[0]), set())
+        self.assertIsNone(program.poll())
 
     def test_close_hides_and_a_second_start_brings_it_back(self):
         program, window = start(self, self.x)
