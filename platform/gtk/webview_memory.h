@@ -56,9 +56,12 @@ bool draws_without_gl(const EnvironmentLookup& lookup);
 void prepare_webview_memory();
 
 // Around the start of the webview's processes (its construction and the
-// page's load): they get the libraries named first, every other program this
-// process starts (a clipboard tool, a link's browser, GLib's bus launcher)
-// loads only its own. The variable holds an empty value outside that span,
+// page's load): they get the libraries named first and the EGL vendor, every
+// other program this process starts (a clipboard tool, a link's browser,
+// GLib's bus launcher) loads only its own, and so does a web process started
+// later to replace one that ended: it takes the usual GL driver, also where
+// the vendor could not give it a display. The variable holds an empty value
+// outside that span,
 // never removed or added there: removing or adding may move the
 // environment's entries under a reader on another thread (the font lookup),
 // replacing a value swaps one pointer.
