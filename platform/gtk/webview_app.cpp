@@ -25,6 +25,7 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) 
   // A new document has none of the old one's listeners, and events on
   // their way to those go with them.
   if (event == WEBKIT_LOAD_COMMITTED) {
+    impl->page_committed = true;
     impl->listeners.clear();
     impl->outbox.clear();
     impl->in_flight.clear();
@@ -34,7 +35,17 @@ void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer user_data) 
 
 gboolean web_process_terminated_reload(gpointer data) {
   auto* impl = static_cast<Impl*>(data);
-  if (impl->alive->load() && impl->webview) webkit_web_view_reload(impl->webview);
+  if (!impl->alive->load() || !impl->webview) return G_SOURCE_REMOVE;
+  // A web process that ended before the page's first document was committed
+  // (one that could not start) leaves nothing to reload: the page is loaded
+  // anew. The new process starts without the preload, so with the usual GL
+  // driver.
+  if (impl->page_committed) {
+    webkit_web_view_reload(impl->webview);
+  } else {
+    std::string uri = impl->page_origin() + std::string(impl->options.window.page);
+    webkit_web_view_load_uri(impl->webview, uri.c_str());
+  }
   return G_SOURCE_REMOVE;
 }
 

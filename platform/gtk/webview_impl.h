@@ -49,6 +49,8 @@ struct WebviewApp::Impl {
   std::function<std::string()> page_start_style;
 
   bool activated = false;
+  // Whether a document of the page has been committed in the webview.
+  bool page_committed = false;
   int exit_status = 0;
   std::optional<std::string> setup_error;
 

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <glib.h>
 #include <malloc.h>
+#include <unistd.h>
 
 namespace quillane {
 
@@ -21,6 +22,8 @@ const char* const kWebviewLookupFirst = QUILLANE_WEBVIEW_LOOKUP_FIRST;
 namespace {
 
 constexpr const char* kPreload = "LD_PRELOAD";
+constexpr const char* kEglVendorFile = QUILLANE_EGL_VENDOR_FILE;
+constexpr const char* kEglVendorDescription = QUILLANE_EGL_VENDOR_DESCRIPTION;
 
 // The libraries the webview's processes are started with, while the
 // variable holds none for every other program.
@@ -32,7 +35,8 @@ std::string& preload_for_webview() {
 }  // namespace
 
 std::vector<std::pair<std::string, std::string>> webview_environment(const EnvironmentLookup& lookup,
-                                                                     const std::string& lookup_first) {
+                                                                     const std::string& lookup_first,
+                                                                     const std::string& egl_vendor) {
   std::vector<std::pair<std::string, std::string>> out;
   auto unless_present = [&](const char* name, const std::string& value) {
     if (!lookup(name)) out.emplace_back(name, value);
@@ -41,11 +45,40 @@ std::vector<std::pair<std::string, std::string>> webview_environment(const Envir
   // GTK's X11 backend otherwise asks GLX for its visuals while the display
   // opens.
   unless_present("GDK_GL", "disable");
+  if (lookup(kPreload)) return out;
   // The web process binds every symbol of its libraries at start, about
   // 70,000, trying its libraries in turn for each; this list is where most
   // of them are found.
-  if (!lookup_first.empty()) unless_present(kPreload, lookup_first);
+  std::string preload = lookup_first;
+  // The environment as it will be once these variables are set.
+  auto decided = [&](const std::string& name) -> std::optional<std::string> {
+    for (const auto& [set, value] : out)
+      if (set == name) return value;
+    return lookup(name);
+  };
+  // Last, so that the loader finds every other symbol where it did. A path
+  // the preload list cannot hold (it splits on spaces and colons) is left
+  // out.
+  bool vendor_fits = !egl_vendor.empty() && egl_vendor.find_first_of(" :\t\n") == std::string::npos;
+  if (vendor_fits && draws_without_gl(decided) && !lookup("__EGL_VENDOR_LIBRARY_FILENAMES") &&
+      !lookup("__EGL_VENDOR_LIBRARY_DIRS"))
+    preload += (preload.empty() ? "" : " ") + egl_vendor;
+  if (!preload.empty()) out.emplace_back(kPreload, preload);
   return out;
+}
+
+std::string egl_vendor_for(const std::string& program_folder, const std::string& installed_from_program) {
+  if (program_folder.empty()) return {};
+  auto complete = [](const std::string& folder) {
+    return access((folder + "/" + kEglVendorFile).c_str(), R_OK) == 0 &&
+           access((folder + "/" + kEglVendorDescription).c_str(), R_OK) == 0;
+  };
+  if (complete(program_folder)) return program_folder + "/" + kEglVendorFile;
+  if (!installed_from_program.empty()) {
+    std::string installed = program_folder + "/" + installed_from_program;
+    if (complete(installed)) return installed + "/" + kEglVendorFile;
+  }
+  return {};
 }
 
 bool draws_without_gl(const EnvironmentLookup& lookup) {
@@ -87,6 +120,17 @@ void withhold_gl_driver() {
     g_unsetenv(kDriverList);
 }
 
+// The vendor for this program, found from its own file.
+std::string program_egl_vendor() {
+  gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+  if (!program) return {};
+  gchar* folder = g_path_get_dirname(program);
+  std::string found = egl_vendor_for(folder, QUILLANE_EGL_VENDOR_FROM_PROGRAM);
+  g_free(folder);
+  g_free(program);
+  return found;
+}
+
 }  // namespace
 
 void prepare_webview_memory() {
@@ -98,7 +142,7 @@ void prepare_webview_memory() {
     if (!value) return std::nullopt;
     return std::string(value);
   };
-  for (const auto& [name, value] : webview_environment(lookup, kWebviewLookupFirst)) {
+  for (const auto& [name, value] : webview_environment(lookup, kWebviewLookupFirst, program_egl_vendor())) {
     if (name == kPreload) {
       // Present but empty, which the loader ignores, until the webview's
       // processes start: a program started before them (GLib's bus

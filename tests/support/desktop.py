@@ -18,6 +18,10 @@ import unittest
 BUILD_DIR = os.environ.get("QUILLANE_BUILD_DIR", os.path.join(os.path.dirname(__file__), "..", "..", "build"))
 SOURCE_DIR = os.environ.get("QUILLANE_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
 PROGRAM = os.path.join(BUILD_DIR, "quillane-desktop")
+# The EGL vendor with no GL that the web process is given, and its
+# description, beside the built program.
+EGL_VENDOR = os.path.join(os.path.realpath(BUILD_DIR), "libquillane-egl-vendor.so")
+EGL_VENDOR_DESCRIPTION = os.path.join(os.path.realpath(BUILD_DIR), "quillane-egl-vendor.json")
 
 
 def sanitized_build():

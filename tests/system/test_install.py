@@ -5,6 +5,7 @@ tray, window unmapped) and the application menu (window up, or the running
 one raised), through GIO's desktop-entry launcher as a session does."""
 
 import configparser
+import json
 import os
 import struct
 import subprocess
@@ -84,6 +85,13 @@ class InstalledFiles(desktop.DesktopTestCase):
         self.assertEqual(files_under(self.stage), [self.path(path) for path in self.manifest])
         for relative in self.manifest:
             self.assertTrue(relative.startswith("/usr/") or relative.startswith("/etc/xdg/autostart/"), relative)
+        # The web process's EGL vendor with no GL lies in the program's own
+        # library folder, its description beside it naming it where it is
+        # installed.
+        vendors = [path for path in self.manifest if path.endswith("/quillane-desktop/libquillane-egl-vendor.so")]
+        self.assertEqual(len(vendors), 1, self.manifest)
+        with open(self.path(os.path.join(os.path.dirname(vendors[0]), "quillane-egl-vendor.json"))) as f:
+            self.assertEqual(json.load(f)["ICD"]["library_path"], vendors[0])
         # The installed program is the built one and answers as such.
         version = subprocess.run([self.path("/usr/bin/quillane-desktop"), "--version"], capture_output=True,
                                  text=True, timeout=20)
@@ -265,6 +273,17 @@ class StartedAsADesktopStartsIt(desktop.DesktopTestCase):
         self.assertEqual(os.path.basename(menu.get_filename()), APP_ID + ".desktop")
         self.assertIn(f'_GTK_APPLICATION_ID(UTF8_STRING) = "{APP_ID}"', props)
         self.assertIn(f'WM_CLASS(STRING) = "{menu.get_startup_wm_class()}"', props)
+        # The installed program gives its web process the installed EGL
+        # vendor, and no GL driver is loaded.
+        with open(f"/proc/{pid}/task/{pid}/children") as f:
+            web = [int(p) for p in f.read().split() if os.readlink(f"/proc/{p}/exe").endswith("/WebKitWebProcess")]
+        self.assertEqual(len(web), 1)
+        with open(f"/proc/{web[0]}/maps") as f:
+            mapped = {line.split()[-1] for line in f if "/" in line}
+        vendor = [path for path in mapped if path.endswith("/libquillane-egl-vendor.so")]
+        self.assertEqual(len(vendor), 1, mapped)
+        self.assertTrue(vendor[0].startswith(os.path.realpath(self.prefix) + "/"), vendor)
+        self.assertEqual(desktop.gl_drivers(web[0]), set())
         tray.click("Quit Quillane")
         self.assertEqual(self.exit_status(pid), 0)
 

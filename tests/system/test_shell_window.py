@@ -1,7 +1,9 @@
 """The built program as a desktop sees it: its window, its page, closing to
 the tray, a second start, and a failed start."""
 
+import json
 import os
+import shutil
 import subprocess
 import time
 
@@ -38,6 +40,11 @@ def environment(pid):
         return dict(entry.decode(errors="replace").partition("=")[::2] for entry in f.read().split(b"\0") if entry)
 
 
+def mapped_files(pid):
+    with open(f"/proc/{pid}/maps") as f:
+        return {line.split()[-1] for line in f if "/" in line}
+
+
 def resolved(path):
     """Each library a program loads of itself, by the name it asks for, as
     its file."""
@@ -71,18 +78,23 @@ class ShellWindow(desktop.DesktopTestCase):
         shot = os.path.join(self.tmp, "page.png")
         desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=20, interval=0.5,
                            message="the page rendered")
-        # The page is drawn in software in the web process: the window's
-        # process has loaded no GL driver (Mesa's brings LLVM with it), and the
-        # web process has its own.
+        # The page is drawn in software in the web process, and neither
+        # process has loaded a GL driver (Mesa's brings LLVM with it): the web
+        # process opens its EGL display on the program's own vendor, which
+        # has no GL.
         self.assertEqual(desktop.gl_drivers(program.pid), set())
         web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
         self.assertEqual(len(web), 1)
-        self.assertNotEqual(desktop.gl_drivers(web[0]), set())
+        self.assertEqual(desktop.gl_drivers(web[0]), set())
+        self.assertIn(desktop.EGL_VENDOR, mapped_files(web[0]))
         # The webview's processes find their libraries' symbols in the
         # libraries the program names first: they are started with those
-        # preloaded, each one a library they load anyway, so nothing is added.
-        first = environment(web[0]).get("LD_PRELOAD", "").split()
-        self.assertGreater(len(first), 3, environment(web[0]).get("LD_PRELOAD"))
+        # preloaded, each one a library they load anyway, and then the EGL
+        # vendor.
+        preload = environment(web[0]).get("LD_PRELOAD", "").split()
+        self.assertEqual(preload[-1:], [desktop.EGL_VENDOR], preload)
+        first = preload[:-1]
+        self.assertGreater(len(first), 3, preload)
         # A sanitizer build keeps the usual order in its own link: its
         # runtime must come first.
         if not desktop.sanitized_build():
@@ -90,7 +102,7 @@ class ShellWindow(desktop.DesktopTestCase):
         network = [pid for pid in children(program.pid) if "WebKitNetworkProcess" in cmdline(pid)]
         self.assertEqual(len(network), 1)
         for pid in (web[0], network[0]):
-            self.assertEqual(environment(pid).get("LD_PRELOAD", "").split(), first)
+            self.assertEqual(environment(pid).get("LD_PRELOAD", "").split(), preload)
             own = resolved(os.readlink(f"/proc/{pid}/exe"))
             self.assertEqual([name for name in first if name not in own], [])
         # The window cannot be made smaller than its minimum size.
@@ -100,6 +112,28 @@ class ShellWindow(desktop.DesktopTestCase):
         self.assertGreaterEqual(geometry["width"], 440)
         self.assertGreaterEqual(geometry["height"], 420)
         self.assertIsNone(program.proc.poll())
+
+    def test_a_broken_egl_vendor_still_brings_the_page_up(self):
+        # Beside a copy of the program, a vendor description naming a library
+        # that is not there: the web process given it cannot open its display
+        # and ends, and the one started after it takes the usual GL driver.
+        folder = os.path.join(self.tmp, "program")
+        os.mkdir(folder)
+        program_copy = os.path.join(folder, "quillane-desktop")
+        shutil.copy2(desktop.PROGRAM, program_copy)
+        shutil.copy2(desktop.EGL_VENDOR, folder)
+        with open(os.path.join(folder, "quillane-egl-vendor.json"), "w") as f:
+            json.dump({"file_format_version": "1.0.0", "ICD": {"library_path": os.path.join(folder, "missing.so")}}, f)
+        program = self.processes.start([program_copy], env=self.x.env)
+        window = desktop.wait_until(lambda: self.x.find_windows(class_name="quillane-desktop", only_visible=True),
+                                    timeout=20, message="the main window")[0]
+        shot = os.path.join(self.tmp, "page.png")
+        desktop.wait_until(lambda: page_rendered(self.x, window, shot), timeout=30, interval=0.5,
+                           message="the page rendered")
+        web = [pid for pid in children(program.pid) if "WebKitWebProcess" in cmdline(pid)]
+        self.assertEqual(len(web), 1)
+        self.assertNotEqual(desktop.gl_drivers(web[0]), set())
+        self.assertIsNone(program.poll())
 
     def test_close_hides_and_a_second_start_brings_it_back(self):
         program, window = start(self, self.x)

@@ -253,19 +253,25 @@ class OnSway(unittest.TestCase):
         # loading before the window went away takes the events once shown.
         self.toggle(env)
         self.shown(program, "shown again by --toggle")
-        # On Wayland too the window's process has loaded no GL driver.
+        # On Wayland too neither the window's process nor the web process has
+        # loaded a GL driver.
         self.assertEqual(desktop.gl_drivers(program.pid), set())
         # The webview's processes start with libraries preloaded for their
         # symbol look-ups; the clipboard watch the program started after them,
         # and every copy's reader it runs, load only their own.
         # A copy's reader may be running, or just ending, as they are listed.
         preloads = {}
+        web = []
         for pid in child_pids(program.pid):
             try:
                 name = os.path.basename(os.readlink(f"/proc/{pid}/exe"))
                 preloads.setdefault(name, set()).add(preload_of(pid))
             except OSError:
                 continue
+            if name == "WebKitWebProcess":
+                web.append(pid)
+        self.assertEqual(len(web), 1)
+        self.assertEqual(desktop.gl_drivers(web[0]), set())
         self.assertNotIn("", preloads["WebKitWebProcess"])
         self.assertEqual(preloads.get("wl-paste"), {""}, preloads)
         clips = wait_until(lambda: len(ours(stored_clips(env))) >= 2 and ours(stored_clips(env)), timeout=30,
