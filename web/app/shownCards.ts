@@ -7,9 +7,9 @@
 // cards, and a keystroke of search that drops them from the list does not
 // pay for taking them down.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
-/** Cards shown at once after a new search, filter or collection before the list was ever measured: more than a window's height. */
+/** Cards shown when the list cannot be measured (it is not laid out): more than a window's height. */
 export const firstShown = 16;
 /**
  * No card with the list's gap is shorter than this (a card of one line of
@@ -73,6 +73,10 @@ export interface ShownCards {
   restHeight: number;
   /** Reads the list's geometry and shows more cards when the view comes near the waiting ones. */
   check(list: HTMLElement | null): void;
+  /** Whether the list has never been measured: its first cards wait for `measure`. */
+  unmeasured: boolean;
+  /** Measures the list's view and shows the cards that fill it (`firstShown` when it is not laid out). */
+  measure(list: HTMLElement | null): void;
 }
 
 /**
@@ -87,11 +91,17 @@ export interface ShownCards {
 let lastViewHeight = 0;
 
 export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
+  // A list that was never measured (the page's first) shows at first only
+  // the selected card and the few after it; `measure`, called once these
+  // are laid out and before the frame is painted, then shows the cards its
+  // view needs. The first frame so builds the cards in view, not a fixed
+  // count reaching far below it.
   const state = useRef({
     query,
-    count: firstCardsToShow({ viewHeight: lastViewHeight, scrollTop: 0 }),
+    count: lastViewHeight > 0 ? firstCardsToShow({ viewHeight: lastViewHeight, scrollTop: 0 }) : 0,
     pitch: assumedCardPitch,
     view: null as ListView | null,
+    unmeasured: lastViewHeight <= 0,
   });
   const [, rerender] = useState(0);
   if (state.current.query !== query) {
@@ -115,7 +125,37 @@ export function useShownCards(total: number, selectedIndex: number, query: strin
       rerender((n) => n + 1);
     }
   };
-  return { count, restHeight: Math.max(0, total - count) * state.current.pitch, check };
+  const measure = (list: HTMLElement | null) => {
+    if (!state.current.unmeasured) return;
+    state.current.unmeasured = false;
+    const view = list && list.clientHeight > 0 ? { viewHeight: list.clientHeight, scrollTop: list.scrollTop } : null;
+    if (view) {
+      state.current.view = view;
+      lastViewHeight = view.viewHeight;
+    }
+    const next = Math.max(state.current.count, firstCardsToShow(view));
+    if (next !== state.current.count) {
+      state.current.count = next;
+      rerender((n) => n + 1);
+    }
+  };
+  return {
+    count,
+    restHeight: Math.max(0, total - count) * state.current.pitch,
+    check,
+    unmeasured: state.current.unmeasured,
+    measure,
+  };
+}
+
+/**
+ * Once the list's first cards are laid out, and before the frame is
+ * painted, measures a list that was never measured (see useShownCards).
+ */
+export function useFirstMeasure(shown: ShownCards, list: () => HTMLElement | null) {
+  useLayoutEffect(() => {
+    if (shown.unmeasured) shown.measure(list());
+  });
 }
 
 /** After each render, in the next frame, shows more cards if the view already reaches the waiting ones. */
