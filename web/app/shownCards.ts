@@ -23,6 +23,12 @@ export const shownAhead = 4;
 export const shownBelow = 0.5;
 /** The card height assumed before one is measured (a one-line card and the list's gap). */
 export const assumedCardPitch = 64;
+/**
+ * The list's view height assumed before it is measured: the list of the
+ * window at its opening size when signed in (the sign-in bar, shown
+ * otherwise, takes some of it).
+ */
+export const assumedViewHeight = 335;
 
 export interface ListGeometry {
   /** The list's visible height. */
@@ -75,7 +81,7 @@ export interface ShownCards {
   check(list: HTMLElement | null): void;
   /** Whether the list has never been measured: its first cards wait for `measure`. */
   unmeasured: boolean;
-  /** Measures the list's view and shows the cards that fill it (`firstShown` when it is not laid out). */
+  /** Measures the list's view and shows the cards that fill it (`firstShown` when it is not laid out), if it shows fewer. */
   measure(list: HTMLElement | null): void;
 }
 
@@ -91,14 +97,15 @@ export interface ShownCards {
 let lastViewHeight = 0;
 
 export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
-  // A list that was never measured (the page's first) shows at first only
-  // the selected card and the few after it; `measure`, called once these
-  // are laid out and before the frame is painted, then shows the cards its
-  // view needs. The first frame so builds the cards in view, not a fixed
-  // count reaching far below it.
+  // A list that was never measured (the page's first) shows at first the
+  // cards a view of the assumed height needs; `measure`, called once these
+  // are laid out and before the frame is painted, adds any more that its
+  // real view needs. The first frame so builds about the cards in view, not
+  // a fixed count reaching far below it, and at the window's opening size
+  // it renders once.
   const state = useRef({
     query,
-    count: lastViewHeight > 0 ? firstCardsToShow({ viewHeight: lastViewHeight, scrollTop: 0 }) : 0,
+    count: firstCardsToShow({ viewHeight: lastViewHeight > 0 ? lastViewHeight : assumedViewHeight, scrollTop: 0 }),
     pitch: assumedCardPitch,
     view: null as ListView | null,
     unmeasured: lastViewHeight <= 0,
