@@ -79,7 +79,7 @@ export interface ShownCards {
   restHeight: number;
   /** Reads the list's geometry and shows more cards when the view comes near the waiting ones. */
   check(list: HTMLElement | null): void;
-  /** Whether the list has never been measured: its first cards wait for `measure`. */
+  /** Whether the list has never been measured: its first cards are those of the assumed view until `measure`. */
   unmeasured: boolean;
   /** Measures the list's view and shows the cards that fill it (`firstShown` when it is not laid out), if it shows fewer. */
   measure(list: HTMLElement | null): void;
