@@ -7,7 +7,7 @@ import type { ClipCardHandlers } from "./ClipCard";
 import { ErrorBoundary } from "./ErrorBoundary";
 import { useListTooltip } from "./listTooltip";
 import { useProgressiveCount } from "./progressive";
-import { useCheckAfterFrame, useShownCards } from "./shownCards";
+import { useCheckAfterFrame, useFirstMeasure, useShownCards } from "./shownCards";
 
 export const unreadableListText = "The clip list cannot be shown";
 
@@ -41,6 +41,7 @@ export function ClipList({ clips, history, query, selectedIndex, copiedClipId, d
   const renderedCount = useProgressiveCount(clips, selectedIndex, query, shown.count);
   const runs = useMemo(() => cardRuns(clips, history, renderedCount), [clips, history, renderedCount]);
   const element = useRef<HTMLDivElement | null>(null);
+  useFirstMeasure(shown, () => element.current);
   useCheckAfterFrame(shown, () => element.current);
   useListTooltip(() => element.current);
   const setRef = useCallback(

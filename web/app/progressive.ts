@@ -25,6 +25,9 @@ export function useProgressiveCount<T>(list: readonly T[], selectedIndex: number
     state.current = { list, query, count: Math.min(list.length, Math.max(first, selectedIndex + 1)) };
   } else if (state.current.list !== list) {
     state.current = { list, query, count: Math.min(list.length, Math.max(state.current.count, first)) };
+  } else {
+    // More shown cards than rendered (the list measured, or scrolled): the batches go on after them.
+    state.current.count = Math.max(state.current.count, Math.min(list.length, first));
   }
   useEffect(() => {
     if (state.current.count >= list.length) return;

@@ -7,9 +7,9 @@
 // cards, and a keystroke of search that drops them from the list does not
 // pay for taking them down.
 
-import { useEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 
-/** Cards shown at once after a new search, filter or collection before the list was ever measured: more than a window's height. */
+/** Cards shown when the list cannot be measured (it is not laid out): more than a window's height. */
 export const firstShown = 16;
 /**
  * No card with the list's gap is shorter than this (a card of one line of
@@ -23,6 +23,12 @@ export const shownAhead = 4;
 export const shownBelow = 0.5;
 /** The card height assumed before one is measured (a one-line card and the list's gap). */
 export const assumedCardPitch = 64;
+/**
+ * The list's view height assumed before it is measured: the list of the
+ * window at its opening size when signed in (the sign-in bar, shown
+ * otherwise, takes some of it).
+ */
+export const assumedViewHeight = 335;
 
 export interface ListGeometry {
   /** The list's visible height. */
@@ -73,6 +79,10 @@ export interface ShownCards {
   restHeight: number;
   /** Reads the list's geometry and shows more cards when the view comes near the waiting ones. */
   check(list: HTMLElement | null): void;
+  /** Whether the list has never been measured: its first cards are those of the assumed view until `measure`. */
+  unmeasured: boolean;
+  /** Measures the list's view and shows the cards that fill it (`firstShown` when it is not laid out), if it shows fewer. */
+  measure(list: HTMLElement | null): void;
 }
 
 /**
@@ -87,11 +97,18 @@ export interface ShownCards {
 let lastViewHeight = 0;
 
 export function useShownCards(total: number, selectedIndex: number, query: string): ShownCards {
+  // A list that was never measured (the page's first) shows at first the
+  // cards a view of the assumed height needs; `measure`, called once these
+  // are laid out and before the frame is painted, adds any more that its
+  // real view needs. The first frame so builds about the cards in view, not
+  // a fixed count reaching far below it, and at the window's opening size
+  // it renders once.
   const state = useRef({
     query,
-    count: firstCardsToShow({ viewHeight: lastViewHeight, scrollTop: 0 }),
+    count: firstCardsToShow({ viewHeight: lastViewHeight > 0 ? lastViewHeight : assumedViewHeight, scrollTop: 0 }),
     pitch: assumedCardPitch,
     view: null as ListView | null,
+    unmeasured: lastViewHeight <= 0,
   });
   const [, rerender] = useState(0);
   if (state.current.query !== query) {
@@ -115,7 +132,37 @@ export function useShownCards(total: number, selectedIndex: number, query: strin
       rerender((n) => n + 1);
     }
   };
-  return { count, restHeight: Math.max(0, total - count) * state.current.pitch, check };
+  const measure = (list: HTMLElement | null) => {
+    if (!state.current.unmeasured) return;
+    state.current.unmeasured = false;
+    const view = list && list.clientHeight > 0 ? { viewHeight: list.clientHeight, scrollTop: list.scrollTop } : null;
+    if (view) {
+      state.current.view = view;
+      lastViewHeight = view.viewHeight;
+    }
+    const next = Math.max(state.current.count, firstCardsToShow(view));
+    if (next !== state.current.count) {
+      state.current.count = next;
+      rerender((n) => n + 1);
+    }
+  };
+  return {
+    count,
+    restHeight: Math.max(0, total - count) * state.current.pitch,
+    check,
+    unmeasured: state.current.unmeasured,
+    measure,
+  };
+}
+
+/**
+ * Once the list's first cards are laid out, and before the frame is
+ * painted, measures a list that was never measured (see useShownCards).
+ */
+export function useFirstMeasure(shown: ShownCards, list: () => HTMLElement | null) {
+  useLayoutEffect(() => {
+    if (shown.unmeasured) shown.measure(list());
+  });
 }
 
 /** After each render, in the next frame, shows more cards if the view already reaches the waiting ones. */
