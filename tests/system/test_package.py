@@ -47,6 +47,9 @@ class DebianPackage(desktop.DesktopTestCase):
         self.assertIn("/usr/bin/quillane-desktop", ours)
         self.assertIn("/etc/xdg/autostart/app.quillane.desktop.desktop", ours)
         self.assertIn("/usr/share/applications/app.quillane.desktop.desktop", ours)
+        # The web process's EGL vendor with no GL, and its description.
+        self.assertIn("/usr/lib/quillane-desktop/libquillane-egl-vendor.so", ours)
+        self.assertIn("/usr/lib/quillane-desktop/quillane-egl-vendor.json", ours)
 
         self.start_from_the_root()
 
