@@ -47,9 +47,12 @@ class DebianPackage(desktop.DesktopTestCase):
         self.assertIn("/usr/bin/quillane-desktop", ours)
         self.assertIn("/etc/xdg/autostart/app.quillane.desktop.desktop", ours)
         self.assertIn("/usr/share/applications/app.quillane.desktop.desktop", ours)
-        # The web process's EGL vendor with no GL, and its description.
-        self.assertIn("/usr/lib/quillane-desktop/libquillane-egl-vendor.so", ours)
-        self.assertIn("/usr/lib/quillane-desktop/quillane-egl-vendor.json", ours)
+        # The web process's EGL vendor with no GL and its description, in the program's own folder of the
+        # multiarch library folder (where no ldconfig is run for it).
+        vendors = [path for path in ours if path.startswith("/usr/lib/") and
+                   path.endswith("-linux-gnu/quillane-desktop/libquillane-egl-vendor.so")]
+        self.assertEqual(len(vendors), 1, ours)
+        self.assertIn(os.path.join(os.path.dirname(vendors[0]), "quillane-egl-vendor.json"), ours)
 
         self.start_from_the_root()
 
