@@ -61,10 +61,9 @@ void prepare_webview_memory();
 // GLib's bus launcher) loads only its own, and so does a web process started
 // later to replace one that ended: it takes the usual GL driver, also where
 // the vendor could not give it a display. The variable holds an empty value
-// outside that span,
-// never removed or added there: removing or adding may move the
-// environment's entries under a reader on another thread (the font lookup),
-// replacing a value swaps one pointer.
+// outside that span, never removed or added there: removing or adding may
+// move the environment's entries under a reader on another thread (the font
+// lookup), replacing a value swaps one pointer.
 void webview_processes_starting();
 void webview_processes_started();
 
